@@ -316,6 +316,8 @@ void TBidOptimizationAnalysis::LoadEvent(bool forceUpdate, bool updateBidsOnly) 
   PrepareFreightSelection(nullptr);
   SyncFreightReportNodes();
   UpdateActions();
+  // The page shows the model as it now is (after a setup, a bid import, a reset).
+  ShowView();
 }
 
 void TBidOptimizationAnalysis::FindMyAttendee() {

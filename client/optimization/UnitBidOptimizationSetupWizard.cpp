@@ -129,11 +129,15 @@ void TBidOptimizationSetupWizard::DeleteRows(TSetupList list, std::vector<int> r
     const TXMLNode element = FRows[list][static_cast<size_t>(*index)];
     element.SetAttribute("deleted", "true");
     if (list == slItems) {
-      // Its entries in every group, at any depth; the groups themselves keep their flags.
+      // Its entries in every group, at any depth; each such group travels with the removal, as a
+      // group that still listed the item would be refused.
       const std::string id = element.GetAttribute("boitemid");
       for (const TXMLNode& entry : FRoot.SelectNodes("op:itemgroups//op:itemgroupitem[@boitemid = " +
-                                                     XPathStringLiteral(id) + "]"))
+                                                     XPathStringLiteral(id) + "]")) {
         entry.SetAttribute("deleted", "true");
+        const TXMLNode group = entry.ParentNode();
+        if (group && group.GetAttribute("deleted") != "true") group.SetAttribute("modified", "true");
+      }
     }
     FRows[list].erase(FRows[list].begin() + *index);
   }

@@ -389,7 +389,8 @@ bool TWorkflowActivityEditor::CheckTimes() {
   }
   const TXMLNode copy = LoadWorkflowXML(WorkflowXml());
   ComputeViewData(copy, FProject, FCatalogue, FNow);
-  if (!FlagScheduleConflicts(copy)) return true;
+  // Conflicts between other activities are not this edit's to resolve.
+  if (!FlagScheduleConflicts(copy) || !HasConflictsOfActivity(copy, ActivityId())) return true;
   if (!Ask(Prompt(), T(SPromptConflicts), TMsgDlgType::mtConfirmation)) return false;
   if (!FDialogs.ResolveConflicts) return false;
   const std::optional<std::string> adjusted = FDialogs.ResolveConflicts(copy.Xml());

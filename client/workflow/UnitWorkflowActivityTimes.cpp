@@ -172,6 +172,15 @@ bool FlagScheduleConflicts(const TXMLNode& workflow) {
   return any;
 }
 
+bool HasConflictsOfActivity(const TXMLNode& workflow, const std::string& activityId) {
+  if (activityId.empty()) return false;
+  for (const TXMLNode& link : workflow.SelectNodes("qn:workflowactivity/qn:prerequisites/qn:prerequisite[@conflict='true']"))
+    if (link.GetAttribute("prerequisiteactivityid") == activityId ||
+        Key(link.ParentNode().ParentNode()) == activityId)
+      return true;
+  return false;
+}
+
 bool IsActivityMovable(const TXMLNode& activity, const TXMLNode& project) {
   return !(activity.GetAttribute("isfixed") == "1" && activity.GetAttribute("workflowactivitytypeid") == "7" && project &&
            project.GetAttribute("havebidspublished") == "1");

@@ -36,6 +36,8 @@ std::string FindPrerequisiteCycle(const TXMLNode& workflow);
 // Removes every conflict mark, then marks each prerequisite link whose activity starts before the
 // named activity's finish time; true when it marked any.
 bool FlagScheduleConflicts(const TXMLNode& workflow);
+// True when a link flagged in conflict starts from the activity or names it as the prerequisite.
+bool HasConflictsOfActivity(const TXMLNode& workflow, const std::string& activityId);
 
 // Everything but a fixed preliminary-bids activity of a project whose bids are published.
 bool IsActivityMovable(const TXMLNode& activity, const TXMLNode& project);

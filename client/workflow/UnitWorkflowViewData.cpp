@@ -74,8 +74,10 @@ void ComputeActivityProgress(const TXMLNode& workflow, const TXMLNode& project, 
       const TXMLNode defaultStatus = activity.SelectSingleNode("qn:statuses/qn:status[@isdefault='1']");
       const bool defaultComplete =
           defaultStatus && defaultStatus.GetAttribute("workflowactivitystatuslevelid") == "0";
+      bool anyTakesPart = false;
       for (const TXMLNode& attendee : attendees) {
         if (!IsAttendeeInActivity(activity, attendee)) continue;
+        anyTakesPart = true;
         const TXMLNode status = FindAttendeeStatus(activity, attendee, false);
         if (!status) {
           if (!defaultComplete) {
@@ -101,6 +103,8 @@ void ComputeActivityProgress(const TXMLNode& workflow, const TXMLNode& project, 
         if (!haveCandidate || moment > latest) latest = moment;
         haveCandidate = true;
       }
+      // Nobody has acted on an activity nobody takes part in: it stands at its default status.
+      if (!anyTakesPart) complete = defaultComplete;
     }
     TDateTime finish = 0;
     if (complete) {

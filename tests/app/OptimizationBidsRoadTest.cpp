@@ -28,7 +28,6 @@
 #include "client/optimization/ui/UnitFormBidOptimizationBidManagement.h"
 #include "client/optimization/ui/UnitFormBidOptimizationExcelBidding.h"
 #include "client/optimization/ui/UnitFormBidOptimizationExcelMapProperties.h"
-#include "client/optimization/ui/UnitFormBidOptimizationImportBids.h"
 #include "client/optimization/ui/UnitFormBidOptimizationItemBidProperties.h"
 #include "client/projects/ui/UnitFrameExcelFile.h"
 #include "platform/os/Folders.h"
@@ -73,7 +72,7 @@ protected:
   }
 };
 
-TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimported) {
+TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedAndSeenAgain) {
   const std::string folder = MakePrivateTempSubfolder("optimization-bids-road-");
   const std::string book = folder + "returned.xlsx";
   ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import openpyxl,sys; b=openpyxl.Workbook(); s=b.active; "
@@ -211,7 +210,7 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
   EXPECT_EQ(StoredBid("503", "311"), "36.19") << "other bidders' bids stay";
   EXPECT_TRUE(StoredModel().SelectNodes("//*[@modified or @deleted]").Empty()) << "no change markers are stored";
 
-  // The next session: the bids and the map are there; the re-import brings the project's bids back.
+  // The next session: the bids and the map are there.
   Close();
   OpenCurrentProject("101");
   Prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
@@ -258,37 +257,13 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
       }
       EXPECT_TRUE(flagged) << "the service keeps the deleted map, flagged";
 
-      ASSERT_TRUE(form.ActionUpdateBids->Enabled());
-      Prompt.ExpectModal("TFormBidOptimizationImportBids", [&](IModalForm& importModal) -> TModalResult {
-        auto& import = dynamic_cast<TFormBidOptimizationImportBids&>(importModal);
-        [&] {
-          EXPECT_EQ(import.Caption(), "Import Bids");
-          EXPECT_TRUE(import.RadioButtonImportBidsDirectly->isChecked());
-          EXPECT_FALSE(import.ListViewBidders->isEnabled());
-          EXPECT_TRUE(import.Import().AllowExcelBids());
-          EXPECT_EQ(import.ComboBoxItemBidExcelMap->count(), 1) << "the deleted map reads no bids";
-          EXPECT_FALSE(import.CheckBoxIncludeFreightBids->isHidden()) << "a freight model with a sheet";
-          import.RadioButtonImportExcelBids->click();
-          EXPECT_TRUE(import.RadioButtonImportExcelBids->isChecked()) << "Excel bidding is allowed and a map exists";
-          EXPECT_TRUE(import.ListViewBidders->isEnabled());
-          import.resize(640, 560);
-          BidsShot(import, "import-bids.png");
-          import.RadioButtonImportBidsDirectly->click();
-          import.ActionFinishExecute();
-        }();
-        return mrNone;
-      });
-      Prompt.ExpectMessage("The bids have been imported successfully.");
-      form.ActionUpdateBids->Execute();
-      EXPECT_TRUE(SelectNode(form.Analysis().EventXml, "op:bids/op:bid/op:biditem[@bidamount = '598.4']"));
+      // The re-import is a road of the user's driver (WorkflowAndOptimisationRoadTest).
     }();
     form.ActionClose->Execute();
     return mrNone;
   });
   Command("ActionDecisionAnalysis").Execute();
   EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
-  EXPECT_EQ(StoredBid("501", "301"), "598.4") << "the re-import replaced the bids";
-  EXPECT_EQ(StoredBid("501", "304"), "659.88");
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }

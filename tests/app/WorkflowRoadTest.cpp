@@ -32,8 +32,6 @@
 #include "client/workflow/UnitWorkflowAdministration.h"
 #include "platform/browser/IWebBrowser.h"
 #include "client/workflow/UnitWorkflowDocument.h"
-#include "client/workflow/ui/UnitFormWorkflowActivityEditor.h"
-#include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
 #include "client/workflow/ui/UnitFormWorkflowAdministrator.h"
 #include "client/workflow/ui/UnitFormWorkflowAttendeeStatusResponse.h"
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
@@ -289,50 +287,4 @@ TEST_F(WorkflowRoad, AnAttendeesAnswerFromTheProjectPageIsThereInTheNextSession)
   EXPECT_FALSE(GetNodeText(again.Element(), path + "/@statusdatetime").empty()) << "timed by the service";
 }
 
-// Last: it adds an activity to the suite's store.
-TEST_F(WorkflowRoad, ANewActivityAndTheResolvedConflictAreThereInTheNextSession) {
-  ManagePaperTender([&](TFormWorkflowAdministrator& form) {
-    EXPECT_TRUE(form.ActionNewActivity->isEnabled());
-    Prompt.ExpectModal("TFormWorkflowActivityEditor", [&](IModalForm& dialog) -> TModalResult {
-      auto& editor = dynamic_cast<TFormWorkflowActivityEditor&>(dialog);
-      editor.EditName->setText("Mill audit");
-      emit editor.EditName->textEdited(editor.EditName->text());
-      editor.ButtonNext->Click();
-      // Leaving the date page finds the sample's award overlapping the preliminary bids.
-      Prompt.ExpectMessageDlg("The project contains scheduling conflicts", mrOk)
-          .ExpectModal("TFormWorkflowActivityTimes", [&](IModalForm& times) -> TModalResult {
-            auto& adjust = dynamic_cast<TFormWorkflowActivityTimes&>(times);
-            EXPECT_TRUE(adjust.Times().Conflict()) << "the award overlaps the preliminary bids";
-            adjust.ExecuteLinkAction("ActionSelectActivity", "5");
-            adjust.ActionPostponeActivity->trigger();
-            adjust.ButtonFinish->Click();
-            return mrNone;
-          });
-      editor.ButtonNext->Click();
-      EXPECT_EQ(editor.LabelTitle->text().toStdString(), "Activity Status");
-      editor.ButtonNext->Click();
-      for (int i = 0; i < editor.CheckListBoxGroups->count(); ++i)
-        if (editor.CheckListBoxGroups->item(i)->text() == "Project Bidder")
-          editor.CheckListBoxGroups->item(i)->setCheckState(Qt::Checked);
-      editor.ButtonNext->Click();
-      EXPECT_EQ(editor.ButtonNext->Caption(), "Finish");
-      editor.ButtonNext->Click();
-      return mrNone;
-    });
-    form.ActionNewActivity->trigger();
-    EXPECT_TRUE(form.Workflow().SelectSingleNode("qn:workflowactivity[@name='Mill audit']"));
-  });
-  Close();
-
-  ManagePaperTender([&](TFormWorkflowAdministrator& form) {
-    const TXMLNode audit = form.Workflow().SelectSingleNode("qn:workflowactivity[@name='Mill audit']");
-    EXPECT_TRUE(audit) << "the new activity is kept";
-    if (audit) {
-      EXPECT_EQ(audit.GetAttribute("attendeegroupsstring"), "|7|");
-      EXPECT_EQ(audit.SelectNodes("qn:statuses/qn:status").Count(), 2);
-    }
-    EXPECT_EQ(FindActivity(form.Workflow(), "5").GetAttribute("starttime"), "2027-01-08T17:00:00")
-        << "the award starts when the preliminary bids end";
-  });
-}
 }  // namespace

@@ -24,7 +24,7 @@ constexpr int AdjustmentHelpContext = 2400;
 }
 
 TFormBidOptimizationAdjustmentProperties::TFormBidOptimizationAdjustmentProperties(QWidget* owner, TConstraintBidderList bidders)
-    : TQuarnelForm(owner), FEdit(bidders) {
+    : TFormBidOptimizationConstraintWizard(owner), FEdit(bidders) {
   SetUpOptimizationEditor(this, "FormBidOptimizationAdjustmentProperties", "Adjustment Properties", 700, 600);
   auto* layout = new QVBoxLayout(this);
   PageControl = CreateOptimizationPageControl(this);
@@ -91,13 +91,7 @@ TFormBidOptimizationAdjustmentProperties::TFormBidOptimizationAdjustmentProperti
   layout->addWidget(PageControl, 1);
   AddOptimizationPageButtons(this, layout, AdjustmentHelpContext);
 
-  const auto changed = [this] {
-    if (FLoading) return;
-    ReadControls();
-    FEdit.RefreshName();
-    ShowName();
-    Changed();
-  };
+  const auto changed = [this] { SelectionChanged(); };
   FrameConstraintItemSelect->OnChange = [changed](TFrameConstraintItemSelect*) { changed(); };
   FrameConstraintBidderSelect->OnChange = [changed](TFrameConstraintBidderSelect*) { changed(); };
   for (QRadioButton* button : {RadioButtonPercent, RadioButtonBidAmount})
@@ -112,20 +106,10 @@ TFormBidOptimizationAdjustmentProperties::TFormBidOptimizationAdjustmentProperti
     edit->OnValueChanged = [changed](TFloatSpinEdit*) { changed(); };
     connect(edit, &QLineEdit::textEdited, this, changed);
   }
-  connect(EditName, &QLineEdit::textEdited, this, [this](const QString& text) {
-    FEdit.Name = text.toStdString();
-    FEdit.NameTyped = true;
-    Changed();
-  });
+  ConnectNameEdit();
 }
 
-bool TFormBidOptimizationAdjustmentProperties::EditAdjustment(const std::string& adjustmentXml, const TXMLNode& eventXml,
-                                                              const TXMLNode& scenarioXml) {
-  LoadAdjustment(adjustmentXml, eventXml, scenarioXml);
-  return ShowModal() == mrOk;
-}
-
-void TFormBidOptimizationAdjustmentProperties::LoadAdjustment(const std::string& adjustmentXml, const TXMLNode& eventXml,
+void TFormBidOptimizationAdjustmentProperties::LoadConstraint(const std::string& adjustmentXml, const TXMLNode& eventXml,
                                                               const TXMLNode& scenarioXml) {
   FLoading = true;
   try {
@@ -185,49 +169,13 @@ void TFormBidOptimizationAdjustmentProperties::ReadControls() {
   FLoading = loading;
 }
 
-void TFormBidOptimizationAdjustmentProperties::ShowName() {
-  ShowOptimizationName(EditName, FEdit.Name);
-}
-
-void TFormBidOptimizationAdjustmentProperties::Changed() {
+void TFormBidOptimizationAdjustmentProperties::PageShown(int) {
   if (FLoading) return;
-  FEdit.Modified = true;
-  UpdateButtons();
-}
-
-int TFormBidOptimizationAdjustmentProperties::PageIndex() const { return PageControl->currentIndex(); }
-
-void TFormBidOptimizationAdjustmentProperties::ShowPage(int index) {
-  TurnOptimizationPage(this, PageControl, ActionNext, index);
-  if (!FLoading) {
-    ReadControls();
-    FEdit.RefreshName();
-    ShowName();
-  }
-  UpdateButtons();
-}
-
-void TFormBidOptimizationAdjustmentProperties::ActionNextExecute() {
-  if (PageIndex() == 0) {
-    ShowPage(1);
-    return;
-  }
   ReadControls();
-  FEdit.Validate();
-  SetModalResult(mrOk);
+  FEdit.RefreshName();
+  ShowName();
 }
 
-void TFormBidOptimizationAdjustmentProperties::ActionBackExecute() {
-  if (PageIndex() > 0) ShowPage(PageIndex() - 1);
-}
-
-void TFormBidOptimizationAdjustmentProperties::UpdateButtons() {
-  if (!ActionNext) return;
-  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
-                                PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.CanFinish());
-}
-
-std::string TFormBidOptimizationAdjustmentProperties::GetAdjustmentXml() {
-  ReadControls();
-  return FEdit.GetAdjustmentXml();
+bool TFormBidOptimizationAdjustmentProperties::PageComplete(int page) {
+  return page == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.CanFinish();
 }

@@ -3,58 +3,49 @@
 // name of one adjustment of a scenario; over TAdjustmentPropertiesEdit.
 
 #include "client/optimization/UnitBidOptimizationRuleEditors.h"
-#include "platform/ui/UnitQuarnelBrowserClasses.h"
+#include "client/optimization/ui/UnitFormBidOptimizationConstraintWizard.h"
 
-class QLineEdit;
 class QRadioButton;
-class QStackedWidget;
-class TAction;
-class TActionList;
-class TButton;
 class TFloatSpinEdit;
 class TFrameConstraintBidderSelect;
 class TFrameConstraintItemSelect;
 
-class TFormBidOptimizationAdjustmentProperties : public TQuarnelForm {
+class TFormBidOptimizationAdjustmentProperties : public TFormBidOptimizationConstraintWizard {
   Q_OBJECT
 
 public:
   explicit TFormBidOptimizationAdjustmentProperties(QWidget* owner = nullptr,
                                                     TConstraintBidderList bidders = DefaultConstraintBidderList());
-  bool EditAdjustment(const std::string& adjustmentXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml);
-  void LoadAdjustment(const std::string& adjustmentXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml);
-  std::string GetAdjustmentXml();
+  // The adjustment is the rule these pages edit.
+  bool EditAdjustment(const std::string& adjustmentXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml) {
+    return EditConstraint(adjustmentXml, eventXml, scenarioXml);
+  }
+  void LoadAdjustment(const std::string& adjustmentXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml) {
+    LoadConstraint(adjustmentXml, eventXml, scenarioXml);
+  }
+  std::string GetAdjustmentXml() { return GetConstraintXml(); }
+  void LoadConstraint(const std::string& adjustmentXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml) override;
   TAdjustmentPropertiesEdit& Edit() { return FEdit; }
-
-  int PageIndex() const;
-  void ActionNextExecute();
-  void ActionBackExecute();
-  void UpdateButtons();
   // After loading and every click of the two radio buttons.
   void UpdateAmountEdits();
 
-  QStackedWidget* PageControl;
   TFrameConstraintItemSelect* FrameConstraintItemSelect;
   TFrameConstraintBidderSelect* FrameConstraintBidderSelect;
   QRadioButton* RadioButtonPercent;
   QRadioButton* RadioButtonBidAmount;
   TFloatSpinEdit* EditPercent;
   TFloatSpinEdit* EditBidAmount;
-  QLineEdit* EditName;
-  TActionList* ActionList;
-  TAction* ActionBack;
-  TAction* ActionNext;
-  TButton* ButtonBack;
-  TButton* ButtonFinish;
-  TButton* ButtonCancel;
-  TButton* ButtonHelp;
 
 private:
-  void ShowPage(int index);
-  void ReadControls();
-  void ShowName();
-  void Changed();
+  void ReadControls() override;
+  void RefreshName() override { FEdit.RefreshName(); }
+  std::string& EditedName() override { return FEdit.Name; }
+  bool& NameTyped() override { return FEdit.NameTyped; }
+  bool& Modified() override { return FEdit.Modified; }
+  bool PageComplete(int page) override;
+  void PageShown(int page) override;
+  void Validate() override { FEdit.Validate(); }
+  std::string EditedXml() override { return FEdit.GetAdjustmentXml(); }
 
   TAdjustmentPropertiesEdit FEdit;
-  bool FLoading = false;
 };

@@ -79,7 +79,7 @@ private:
 
 TFormBidOptimizationAllocationConstraint::TFormBidOptimizationAllocationConstraint(QWidget* owner,
                                                                                    TConstraintBidderList bidders)
-    : TQuarnelBidOptimizationForm(owner), FEdit(bidders), FBidders(bidders) {
+    : TFormBidOptimizationConstraintWizard(owner), FEdit(bidders), FBidders(bidders) {
   SetUpOptimizationEditor(this, "FormBidOptimizationAllocationConstraint", "Allocation Constraint", 760, 600);
   auto* layout = new QVBoxLayout(this);
   PageControl = CreateOptimizationPageControl(this);
@@ -176,24 +176,11 @@ TFormBidOptimizationAllocationConstraint::TFormBidOptimizationAllocationConstrai
       ListView->addAction(action);
     }
   }
-  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) {
-    FEdit.RefreshName();
-    NameChanged();
-    Changed();
-  };
+  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) { SelectionChanged(); };
   connect(ListView, &QTreeWidget::itemDoubleClicked, this, [this] { ActionEditAllocation->Execute(); });
   connect(ListView, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
-  connect(EditName, &QLineEdit::textEdited, this, [this](const QString& text) {
-    FEdit.Name = text.toStdString();
-    FEdit.NameTyped = true;
-    Changed();
-  });
-  ComboBoxAllocateUnits->OnChange = [this](TComboBox* box) {
-    FEdit.MoneyUnits = box->ItemIndex() == 1;
-    FEdit.RefreshName();
-    NameChanged();
-    Changed();
-  };
+  ConnectNameEdit();
+  ComboBoxAllocateUnits->OnChange = [this](TComboBox*) { SelectionChanged(); };
   const auto tolerance = [this] {
     if (FLoading) return;
     const bool loading = FLoading;
@@ -208,12 +195,6 @@ TFormBidOptimizationAllocationConstraint::TFormBidOptimizationAllocationConstrai
   EditTolerance->OnValueChanged = [tolerance](TFloatSpinEdit*) { tolerance(); };
 }
 
-bool TFormBidOptimizationAllocationConstraint::EditConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
-                                                              const TXMLNode& scenarioXml) {
-  LoadConstraint(constraintXml, eventXml, scenarioXml);
-  return ShowModal() == mrOk;
-}
-
 void TFormBidOptimizationAllocationConstraint::LoadConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
                                                               const TXMLNode& scenarioXml) {
   FLoading = true;
@@ -226,42 +207,24 @@ void TFormBidOptimizationAllocationConstraint::LoadConstraint(const std::string&
   ComboBoxAllocateUnits->SetItemIndex(FEdit.MoneyUnits ? 1 : 0);
   FEdit.Rebuild();
   FillList();
-  NameChanged();
+  ShowName();
   FLoading = false;
   ShowPage(0);
   FEdit.Modified = false;
   UpdateButtons();
 }
 
-std::string TFormBidOptimizationAllocationConstraint::GetConstraintXml() {
+void TFormBidOptimizationAllocationConstraint::ReadControls() {
   FEdit.Items = FrameConstraintItemSelect->Selection();
-  return FEdit.GetConstraintXml();
+  FEdit.MoneyUnits = ComboBoxAllocateUnits->ItemIndex() == 1;
 }
 
-int TFormBidOptimizationAllocationConstraint::PageIndex() const { return PageControl->currentIndex(); }
-
-void TFormBidOptimizationAllocationConstraint::ShowPage(int index) {
-  TurnOptimizationPage(this, PageControl, ActionNext, index);
-  UpdateButtons();
-}
-
-void TFormBidOptimizationAllocationConstraint::ActionNextExecute() {
-  if (PageIndex() == 0) {
-    ShowPage(1);
-    return;
-  }
-  SetModalResult(mrOk);
-}
-
-void TFormBidOptimizationAllocationConstraint::ActionBackExecute() {
-  if (PageIndex() > 0) ShowPage(PageIndex() - 1);
-}
-
-void TFormBidOptimizationAllocationConstraint::UpdateButtons() {
-  if (!ActionNext) return;
+bool TFormBidOptimizationAllocationConstraint::PageComplete(int page) {
   FEdit.Items = FrameConstraintItemSelect->Selection();
-  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
-                                PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.CanFinish());
+  return page == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.CanFinish();
+}
+
+void TFormBidOptimizationAllocationConstraint::UpdateOwnActions() {
   const bool selected = ListView->currentItem() != nullptr;
   ActionAddAllocation->SetEnabled(FEdit.CanAdd());
   ActionEditAllocation->SetEnabled(selected);
@@ -279,17 +242,7 @@ void TFormBidOptimizationAllocationConstraint::FillList() {
   }
   for (int column : {0, 2}) ListView->resizeColumnToContents(column);
   Chart->SetRows(FEdit.Rows);
-  NameChanged();
-}
-
-void TFormBidOptimizationAllocationConstraint::NameChanged() {
-  if (EditName->text().toStdString() != FEdit.Name) EditName->setText(QtText(FEdit.Name));
-}
-
-void TFormBidOptimizationAllocationConstraint::Changed() {
-  if (FLoading) return;
-  FEdit.Modified = true;
-  UpdateButtons();
+  ShowName();
 }
 
 void TFormBidOptimizationAllocationConstraint::EditAllocation(bool add) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/optimization/UnitBidOptimizationConstraintEditors.h"
+#include "client/optimization/ui/UnitFormBidOptimizationConstraintWizard.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
 class QCheckBox;
@@ -23,55 +24,42 @@ class TFrameConstraintBidderSelect;
 class TFrameConstraintItemSelect;
 class TAllocationPie;
 
-class TFormBidOptimizationAllocationConstraint : public TQuarnelBidOptimizationForm {
+class TFormBidOptimizationAllocationConstraint : public TFormBidOptimizationConstraintWizard {
   Q_OBJECT
 
 public:
   explicit TFormBidOptimizationAllocationConstraint(QWidget* owner = nullptr,
                                                     TConstraintBidderList bidders = DefaultConstraintBidderList());
 
-  std::string GetConstraintXml() override;
-  bool EditConstraint(const std::string& constraintXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml) override;
-  // What EditConstraint does before the dialog shows.
-  void LoadConstraint(const std::string& constraintXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml);
+  void LoadConstraint(const std::string& constraintXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml) override;
   TAllocationConstraintEdit& Edit() { return FEdit; }
 
-  int PageIndex() const;
-  void ActionNextExecute();
-  void ActionBackExecute();
-  void UpdateButtons();
   // Add (no row) or Edit (the selected row) through the allocation dialog.
   void EditAllocation(bool add);
   void ActionDeleteAllocationExecute();
 
-  QStackedWidget* PageControl;
   TFrameConstraintItemSelect* FrameConstraintItemSelect;
   QTreeWidget* ListView;
   TAllocationPie* Chart;
-  QLineEdit* EditName;
   TComboBox* ComboBoxAllocateUnits;
   TFloatSpinEdit* EditTolerance;
-  TActionList* ActionList;
-  TAction* ActionBack;
-  TAction* ActionNext;
-  TAction* ActionHelp;
   TAction* ActionAddAllocation;
   TAction* ActionEditAllocation;
   TAction* ActionDeleteAllocation;
-  TButton* ButtonBack;
-  TButton* ButtonFinish;
-  TButton* ButtonCancel;
-  TButton* ButtonHelp;
 
 private:
-  void ShowPage(int index);
+  void ReadControls() override;
+  void RefreshName() override { FEdit.RefreshName(); }
+  std::string& EditedName() override { return FEdit.Name; }
+  bool& NameTyped() override { return FEdit.NameTyped; }
+  bool& Modified() override { return FEdit.Modified; }
+  bool PageComplete(int page) override;
+  void UpdateOwnActions() override;
+  std::string EditedXml() override { return FEdit.GetConstraintXml(); }
   void FillList();
-  void NameChanged();
-  void Changed();
 
   TAllocationConstraintEdit FEdit;
   TConstraintBidderList FBidders;
-  bool FLoading = false;
 };
 
 class TFormBidOptimizationAllocationProperties : public TQuarnelForm {

@@ -103,8 +103,9 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
   ActionBidOptimizationSetup = AddAction("ActionBidOptimizationSetup", "Setup...", "", [this, &a] {
     a.LoadEvent(false, false);
     auto wizard = CreateForm<TFormBidOptimizationSetupWizard>(this);
-    // The wizard keeps its lock until the update has been sent.
-    if (wizard->Execute(a.EventXml.Xml(), {0, 1, 2})) a.SaveSetup(wizard->GetUpdateXml());
+    // Sent from the wizard's Finish, which keeps its lock and, when refused, its edits.
+    wizard->OnSave = [&a](const std::string& updateXml) { a.SaveSetup(updateXml); };
+    wizard->Execute(a.EventXml.Xml(), {0, 1, 2});
   });
   ActionCustomFields = AddAction("ActionCustomFields", "Custom Fields...",
                                  "Edit the custom fields to use as qualities and constraint filters", [this, &a] {

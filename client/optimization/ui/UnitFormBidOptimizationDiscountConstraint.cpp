@@ -43,7 +43,7 @@ TFloatSpinEdit* NewAmountEdit(QWidget* parent, const char* name) {
 // ---- Discount factor -----------------------------------------------------------------------------
 
 TFormBidOptimizationDiscountFactorProperties::TFormBidOptimizationDiscountFactorProperties(QWidget* owner)
-    : TQuarnelForm(owner) {
+    : TFormBidOptimizationConstraintWizard(owner) {
   SetUpOptimizationEditor(this, "FormBidOptimizationDiscountFactorProperties", "Discount Factor Properties", 700, 600);
   auto* layout = new QVBoxLayout(this);
   PageControl = CreateOptimizationPageControl(this);
@@ -119,23 +119,17 @@ TFormBidOptimizationDiscountFactorProperties::TFormBidOptimizationDiscountFactor
   RadioButtonPercent->setChecked(true);
   RadioButtonUnits->setChecked(true);
 
-  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) { RadioButtonDiscountClick(); };
+  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) { Changed(); };
   for (QRadioButton* button : {RadioButtonDiscount, RadioButtonAdditionalCost, RadioButtonMonetary, RadioButtonPercent,
                                RadioButtonMinimumMonetary, RadioButtonUnits})
-    connect(button, &QRadioButton::clicked, this, [this] { RadioButtonDiscountClick(); });
+    connect(button, &QRadioButton::clicked, this, [this] { Changed(); });
   for (TFloatSpinEdit* edit : {EditDiscountAmount, EditMinimum}) {
-    edit->OnValueChanged = [this](TFloatSpinEdit*) { RadioButtonDiscountClick(); };
-    connect(edit, &QLineEdit::textEdited, this, [this] { RadioButtonDiscountClick(); });
+    edit->OnValueChanged = [this](TFloatSpinEdit*) { Changed(); };
+    connect(edit, &QLineEdit::textEdited, this, [this] { Changed(); });
   }
 }
 
-bool TFormBidOptimizationDiscountFactorProperties::Execute(const std::string& factorXml, const TXMLNode& model,
-                                                           const TXMLNode& scenario) {
-  LoadFactor(factorXml, model, scenario);
-  return ShowModal() == mrOk;
-}
-
-void TFormBidOptimizationDiscountFactorProperties::LoadFactor(const std::string& factorXml, const TXMLNode& model,
+void TFormBidOptimizationDiscountFactorProperties::LoadConstraint(const std::string& factorXml, const TXMLNode& model,
                                                               const TXMLNode& scenario) {
   FLoading = true;
   FEdit.Load(factorXml, model, scenario);
@@ -167,42 +161,8 @@ void TFormBidOptimizationDiscountFactorProperties::ReadControls() {
   FEdit.MinimumMonetary = RadioButtonMinimumMonetary->isChecked();
 }
 
-void TFormBidOptimizationDiscountFactorProperties::RadioButtonDiscountClick() {
-  if (FLoading) return;
-  FEdit.Modified = true;
-  UpdateButtons();
-}
-
-int TFormBidOptimizationDiscountFactorProperties::PageIndex() const { return PageControl->currentIndex(); }
-
-void TFormBidOptimizationDiscountFactorProperties::ShowPage(int index) {
-  TurnOptimizationPage(this, PageControl, ActionNext, index);
-  UpdateButtons();
-}
-
-void TFormBidOptimizationDiscountFactorProperties::ActionNextExecute() {
-  if (PageIndex() == 0) {
-    ShowPage(1);
-    return;
-  }
-  ReadControls();
-  FEdit.Validate();
-  SetModalResult(mrOk);
-}
-
-void TFormBidOptimizationDiscountFactorProperties::ActionBackExecute() {
-  if (PageIndex() > 0) ShowPage(PageIndex() - 1);
-}
-
-void TFormBidOptimizationDiscountFactorProperties::UpdateButtons() {
-  if (!ActionNext) return;
-  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
-                                PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.Modified);
-}
-
-std::string TFormBidOptimizationDiscountFactorProperties::GetFactorXml() {
-  ReadControls();
-  return FEdit.GetFactorXml();
+bool TFormBidOptimizationDiscountFactorProperties::PageComplete(int page) {
+  return page == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.Modified;
 }
 
 // ---- Discount constraint -------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // in "Discount Factor Properties"; over TDiscountConstraintEdit and TDiscountFactorEdit.
 
 #include "client/optimization/UnitBidOptimizationRuleEditors.h"
+#include "client/optimization/ui/UnitFormBidOptimizationConstraintWizard.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
 class QCheckBox;
@@ -17,22 +18,22 @@ class TFloatSpinEdit;
 class TFrameConstraintBidderSelect;
 class TFrameConstraintItemSelect;
 
-class TFormBidOptimizationDiscountFactorProperties : public TQuarnelForm {
+class TFormBidOptimizationDiscountFactorProperties : public TFormBidOptimizationConstraintWizard {
   Q_OBJECT
 
 public:
   explicit TFormBidOptimizationDiscountFactorProperties(QWidget* owner = nullptr);
-  bool Execute(const std::string& factorXml, const TXMLNode& model, const TXMLNode& scenario);
-  void LoadFactor(const std::string& factorXml, const TXMLNode& model, const TXMLNode& scenario);
-  std::string GetFactorXml();
+  // The factor is the rule these pages edit; it has no name.
+  bool Execute(const std::string& factorXml, const TXMLNode& model, const TXMLNode& scenario) {
+    return EditConstraint(factorXml, model, scenario);
+  }
+  void LoadFactor(const std::string& factorXml, const TXMLNode& model, const TXMLNode& scenario) {
+    LoadConstraint(factorXml, model, scenario);
+  }
+  std::string GetFactorXml() { return GetConstraintXml(); }
+  void LoadConstraint(const std::string& factorXml, const TXMLNode& model, const TXMLNode& scenario) override;
   TDiscountFactorEdit& Edit() { return FEdit; }
 
-  int PageIndex() const;
-  void ActionNextExecute();
-  void ActionBackExecute();
-  void UpdateButtons();
-
-  QStackedWidget* PageControl;
   TFrameConstraintItemSelect* FrameConstraintItemSelect;
   QRadioButton* RadioButtonDiscount;
   QRadioButton* RadioButtonAdditionalCost;
@@ -42,21 +43,19 @@ public:
   TFloatSpinEdit* EditMinimum;
   QRadioButton* RadioButtonMinimumMonetary;
   QRadioButton* RadioButtonUnits;
-  TActionList* ActionList;
-  TAction* ActionBack;
-  TAction* ActionNext;
-  TButton* ButtonBack;
-  TButton* ButtonFinish;
-  TButton* ButtonCancel;
-  TButton* ButtonHelp;
 
 private:
-  void ShowPage(int index);
-  void ReadControls();
-  void RadioButtonDiscountClick();
+  void ReadControls() override;
+  std::string& EditedName() override { return FNoName; }
+  bool& NameTyped() override { return FNoNameTyped; }
+  bool& Modified() override { return FEdit.Modified; }
+  bool PageComplete(int page) override;
+  void Validate() override { FEdit.Validate(); }
+  std::string EditedXml() override { return FEdit.GetFactorXml(); }
 
   TDiscountFactorEdit FEdit;
-  bool FLoading = false;
+  std::string FNoName;
+  bool FNoNameTyped = false;
 };
 
 class TFormBidOptimizationDiscountConstraint : public TQuarnelBidOptimizationForm {

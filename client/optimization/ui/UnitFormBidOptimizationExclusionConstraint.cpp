@@ -24,7 +24,7 @@ constexpr int ExclusionHelpContext = 2350;
 }
 
 TFormBidOptimizationExclusionConstraint::TFormBidOptimizationExclusionConstraint(QWidget* owner, TConstraintBidderList bidders)
-    : TQuarnelBidOptimizationForm(owner), FEdit(bidders) {
+    : TFormBidOptimizationConstraintWizard(owner), FEdit(bidders) {
   SetUpOptimizationEditor(this, "FormBidOptimizationExclusionConstraint", "Exclusion Constraint", 700, 600);
   auto* layout = new QVBoxLayout(this);
   PageControl = CreateOptimizationPageControl(this);
@@ -100,17 +100,9 @@ TFormBidOptimizationExclusionConstraint::TFormBidOptimizationExclusionConstraint
     ReadControls();
     FEdit.RefreshType();
     ShowType();
-    FEdit.RefreshName();
-    ShowName();
-    Changed();
+    SelectionChanged();
   };
-  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) {
-    if (FLoading) return;
-    ReadControls();
-    FEdit.RefreshName();
-    ShowName();
-    Changed();
-  };
+  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) { SelectionChanged(); };
   for (QRadioButton* radio : {RadioButtonExclusionTypeSimple, RadioButtonExclusionTypeMultiWay})
     connect(radio, &QRadioButton::clicked, this, [this, radio] {
       if (FLoading) return;
@@ -126,17 +118,7 @@ TFormBidOptimizationExclusionConstraint::TFormBidOptimizationExclusionConstraint
   };
   EditMaxBidders->OnValueChanged = [countChanged](TFloatSpinEdit*) { countChanged(); };
   connect(EditMaxBidders, &QLineEdit::textEdited, this, countChanged);
-  connect(EditName, &QLineEdit::textEdited, this, [this](const QString& text) {
-    FEdit.Name = text.toStdString();
-    FEdit.NameTyped = true;
-    Changed();
-  });
-}
-
-bool TFormBidOptimizationExclusionConstraint::EditConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
-                                                             const TXMLNode& scenarioXml) {
-  LoadConstraint(constraintXml, eventXml, scenarioXml);
-  return ShowModal() == mrOk;
+  ConnectNameEdit();
 }
 
 void TFormBidOptimizationExclusionConstraint::LoadConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
@@ -184,48 +166,14 @@ void TFormBidOptimizationExclusionConstraint::ShowType() {
   FLoading = loading;
 }
 
-void TFormBidOptimizationExclusionConstraint::ShowName() {
-  ShowOptimizationName(EditName, FEdit.Name);
-}
-
-void TFormBidOptimizationExclusionConstraint::Changed() {
+void TFormBidOptimizationExclusionConstraint::PageShown(int) {
   if (FLoading) return;
-  FEdit.Modified = true;
-  UpdateButtons();
-}
-
-int TFormBidOptimizationExclusionConstraint::PageIndex() const { return PageControl->currentIndex(); }
-
-void TFormBidOptimizationExclusionConstraint::ShowPage(int index) {
-  TurnOptimizationPage(this, PageControl, ActionNext, index);
-  if (!FLoading) {
-    ReadControls();
-    FEdit.RefreshName();
-    ShowName();
-  }
-  UpdateButtons();
-}
-
-void TFormBidOptimizationExclusionConstraint::ActionNextExecute() {
-  if (PageIndex() == 0) {
-    ShowPage(1);
-    return;
-  }
-  SetModalResult(mrOk);
-}
-
-void TFormBidOptimizationExclusionConstraint::ActionBackExecute() {
-  if (PageIndex() > 0) ShowPage(PageIndex() - 1);
-}
-
-void TFormBidOptimizationExclusionConstraint::UpdateButtons() {
-  if (!ActionNext) return;
-  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
-                                PageIndex() == 0 ? FrameConstraintBidderSelect->IsSelectionValid()
-                                                 : FEdit.Modified && FrameConstraintItemSelect->IsSelectionValid());
-}
-
-std::string TFormBidOptimizationExclusionConstraint::GetConstraintXml() {
   ReadControls();
-  return FEdit.GetConstraintXml();
+  FEdit.RefreshName();
+  ShowName();
+}
+
+bool TFormBidOptimizationExclusionConstraint::PageComplete(int page) {
+  return page == 0 ? FrameConstraintBidderSelect->IsSelectionValid()
+                   : FEdit.Modified && FrameConstraintItemSelect->IsSelectionValid();
 }

@@ -23,7 +23,7 @@ constexpr int LimitHelpContext = 2310;
 }
 
 TFormBidOptimizationLimitConstraint::TFormBidOptimizationLimitConstraint(QWidget* owner, TConstraintBidderList bidders)
-    : TQuarnelBidOptimizationForm(owner), FEdit(bidders) {
+    : TFormBidOptimizationConstraintWizard(owner), FEdit(bidders) {
   SetUpOptimizationEditor(this, "FormBidOptimizationLimitConstraint", "Limit Constraint", 700, 600);
   auto* layout = new QVBoxLayout(this);
   PageControl = CreateOptimizationPageControl(this);
@@ -90,44 +90,22 @@ TFormBidOptimizationLimitConstraint::TFormBidOptimizationLimitConstraint(QWidget
   layout->addWidget(PageControl, 1);
   ActionHelp = AddOptimizationPageButtons(this, layout, LimitHelpContext).ActionHelp;
 
-  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) {
-    FEdit.RefreshName();
-    ShowName();
-    Changed();
-  };
+  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) { SelectionChanged(); };
   FrameConstraintBidderSelect->OnChange = [this](TFrameConstraintBidderSelect*) {
     if (FLoading) return;
     ReadControls();
     FEdit.UpdateChecks();
     ShowChecks();
-    FEdit.RefreshName();
-    ShowName();
-    Changed();
+    SelectionChanged();
   };
-  const auto changed = [this] {
-    if (FLoading) return;
-    ReadControls();
-    FEdit.RefreshName();
-    ShowName();
-    Changed();
-  };
+  const auto changed = [this] { SelectionChanged(); };
   for (QCheckBox* box : {CheckBoxApplyBidderIndividually, CheckBoxApplyAwardedBidders})
     connect(box, &QCheckBox::clicked, this, changed);
   ComboBoxAmountType->OnChange = [changed](TComboBox*) { changed(); };
   ComboBoxUnits->OnChange = [changed](TComboBox*) { changed(); };
   EditAmount->OnValueChanged = [changed](TFloatSpinEdit*) { changed(); };
   connect(EditAmount, &QLineEdit::textEdited, this, changed);
-  connect(EditName, &QLineEdit::textEdited, this, [this](const QString& text) {
-    FEdit.Name = text.toStdString();
-    FEdit.NameTyped = true;
-    Changed();
-  });
-}
-
-bool TFormBidOptimizationLimitConstraint::EditConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
-                                                         const TXMLNode& scenarioXml) {
-  LoadConstraint(constraintXml, eventXml, scenarioXml);
-  return ShowModal() == mrOk;
+  ConnectNameEdit();
 }
 
 void TFormBidOptimizationLimitConstraint::LoadConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
@@ -175,52 +153,16 @@ void TFormBidOptimizationLimitConstraint::ShowChecks() {
   CheckBoxApplyAwardedBidders->setChecked(FEdit.ApplyAwardedBidders);
 }
 
-void TFormBidOptimizationLimitConstraint::ShowName() {
-  ShowOptimizationName(EditName, FEdit.Name);
-}
-
-void TFormBidOptimizationLimitConstraint::Changed() {
+void TFormBidOptimizationLimitConstraint::PageShown(int) {
   if (FLoading) return;
-  FEdit.Modified = true;
-  UpdateButtons();
-}
-
-int TFormBidOptimizationLimitConstraint::PageIndex() const { return PageControl->currentIndex(); }
-
-void TFormBidOptimizationLimitConstraint::ShowPage(int index) {
-  TurnOptimizationPage(this, PageControl, ActionNext, index);
-  if (!FLoading) {
-    ReadControls();
-    const std::string before = FEdit.Name;
-    FEdit.RefreshName();
-    ShowName();
-    if (before != FEdit.Name) FEdit.Modified = true;
-  }
-  UpdateButtons();
-}
-
-void TFormBidOptimizationLimitConstraint::ActionNextExecute() {
-  if (PageIndex() == 0) {
-    ShowPage(1);
-    return;
-  }
   ReadControls();
-  FEdit.Validate();
-  SetModalResult(mrOk);
+  const std::string before = FEdit.Name;
+  FEdit.RefreshName();
+  ShowName();
+  if (before != FEdit.Name) FEdit.Modified = true;
 }
 
-void TFormBidOptimizationLimitConstraint::ActionBackExecute() {
-  if (PageIndex() > 0) ShowPage(PageIndex() - 1);
-}
-
-void TFormBidOptimizationLimitConstraint::UpdateButtons() {
-  if (!ActionNext) return;
-  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
-                                PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid()
-                                                 : FEdit.Modified && FrameConstraintBidderSelect->IsSelectionValid());
-}
-
-std::string TFormBidOptimizationLimitConstraint::GetConstraintXml() {
-  ReadControls();
-  return FEdit.GetConstraintXml();
+bool TFormBidOptimizationLimitConstraint::PageComplete(int page) {
+  return page == 0 ? FrameConstraintItemSelect->IsSelectionValid()
+                   : FEdit.Modified && FrameConstraintBidderSelect->IsSelectionValid();
 }

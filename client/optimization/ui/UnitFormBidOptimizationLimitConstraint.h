@@ -3,37 +3,24 @@
 // exactly so many units, so much money, or a percentage of either); over TLimitConstraintEdit.
 
 #include "client/optimization/UnitBidOptimizationConstraintEditors.h"
-#include "platform/ui/UnitQuarnelBrowserClasses.h"
+#include "client/optimization/ui/UnitFormBidOptimizationConstraintWizard.h"
 
 class QCheckBox;
-class QLineEdit;
-class QStackedWidget;
-class TAction;
-class TActionList;
-class TButton;
 class TComboBox;
 class TFloatSpinEdit;
 class TFrameConstraintBidderSelect;
 class TFrameConstraintItemSelect;
 
-class TFormBidOptimizationLimitConstraint : public TQuarnelBidOptimizationForm {
+class TFormBidOptimizationLimitConstraint : public TFormBidOptimizationConstraintWizard {
   Q_OBJECT
 
 public:
   explicit TFormBidOptimizationLimitConstraint(QWidget* owner = nullptr,
                                                TConstraintBidderList bidders = DefaultConstraintBidderList());
 
-  std::string GetConstraintXml() override;
-  bool EditConstraint(const std::string& constraintXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml) override;
-  void LoadConstraint(const std::string& constraintXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml);
+  void LoadConstraint(const std::string& constraintXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml) override;
   TLimitConstraintEdit& Edit() { return FEdit; }
 
-  int PageIndex() const;
-  void ActionNextExecute();
-  void ActionBackExecute();
-  void UpdateButtons();
-
-  QStackedWidget* PageControl;
   TFrameConstraintItemSelect* FrameConstraintItemSelect;
   TFrameConstraintBidderSelect* FrameConstraintBidderSelect;
   QCheckBox* CheckBoxApplyBidderIndividually;
@@ -41,23 +28,18 @@ public:
   TComboBox* ComboBoxAmountType;
   TFloatSpinEdit* EditAmount;
   TComboBox* ComboBoxUnits;
-  QLineEdit* EditName;
-  TActionList* ActionList;
-  TAction* ActionBack;
-  TAction* ActionNext;
-  TAction* ActionHelp;
-  TButton* ButtonBack;
-  TButton* ButtonFinish;
-  TButton* ButtonCancel;
-  TButton* ButtonHelp;
 
 private:
-  void ShowPage(int index);
-  void ReadControls();
+  void ReadControls() override;
+  void RefreshName() override { FEdit.RefreshName(); }
+  std::string& EditedName() override { return FEdit.Name; }
+  bool& NameTyped() override { return FEdit.NameTyped; }
+  bool& Modified() override { return FEdit.Modified; }
+  bool PageComplete(int page) override;
+  void PageShown(int page) override;
+  void Validate() override { FEdit.Validate(); }
+  std::string EditedXml() override { return FEdit.GetConstraintXml(); }
   void ShowChecks();
-  void ShowName();
-  void Changed();
 
   TLimitConstraintEdit FEdit;
-  bool FLoading = false;
 };

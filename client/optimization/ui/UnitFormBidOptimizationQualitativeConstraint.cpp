@@ -24,7 +24,7 @@ constexpr int QualitativeHelpContext = 2320;
 
 TFormBidOptimizationQualitativeConstraint::TFormBidOptimizationQualitativeConstraint(QWidget* owner,
                                                                                      TConstraintBidderList bidders)
-    : TQuarnelBidOptimizationForm(owner), FEdit(bidders) {
+    : TFormBidOptimizationConstraintWizard(owner), FEdit(bidders) {
   SetUpOptimizationEditor(this, "FormBidOptimizationQualitativeConstraint", "Qualitative Constraint", 700, 640);
   auto* layout = new QVBoxLayout(this);
   PageControl = CreateOptimizationPageControl(this);
@@ -95,21 +95,13 @@ TFormBidOptimizationQualitativeConstraint::TFormBidOptimizationQualitativeConstr
   layout->addWidget(PageControl, 1);
   ActionHelp = AddOptimizationPageButtons(this, layout, QualitativeHelpContext).ActionHelp;
 
-  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) {
-    if (FLoading) return;
-    ReadControls();
-    FEdit.RefreshName();
-    ShowName();
-    Changed();
-  };
+  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) { SelectionChanged(); };
   FrameConstraintBidderSelect->OnChange = [this](TFrameConstraintBidderSelect*) {
     if (FLoading) return;
     ReadControls();
     FEdit.RefreshApply();
     ShowChecks();
-    FEdit.RefreshName();
-    ShowName();
-    Changed();
+    SelectionChanged();
   };
   const auto changed = [this] {
     if (FLoading) return;
@@ -118,28 +110,12 @@ TFormBidOptimizationQualitativeConstraint::TFormBidOptimizationQualitativeConstr
   };
   connect(CheckBoxApplyBidderIndividually, &QCheckBox::clicked, this, changed);
   ComboBoxThresholdType->OnChange = [changed](TComboBox*) { changed(); };
-  ComboBoxCustomField->OnChange = [this](TComboBox*) {
-    if (FLoading) return;
-    ReadControls();
-    FEdit.RefreshName();
-    ShowName();
-    Changed();
-  };
+  ComboBoxCustomField->OnChange = [this](TComboBox*) { SelectionChanged(); };
   for (TFloatSpinEdit* edit : {EditMinimum, EditMaximum}) {
     edit->OnValueChanged = [changed](TFloatSpinEdit*) { changed(); };
     connect(edit, &QLineEdit::textEdited, this, changed);
   }
-  connect(EditName, &QLineEdit::textEdited, this, [this](const QString& text) {
-    FEdit.Name = text.toStdString();
-    FEdit.NameTyped = true;
-    Changed();
-  });
-}
-
-bool TFormBidOptimizationQualitativeConstraint::EditConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
-                                                               const TXMLNode& scenarioXml) {
-  LoadConstraint(constraintXml, eventXml, scenarioXml);
-  return ShowModal() == mrOk;
+  ConnectNameEdit();
 }
 
 void TFormBidOptimizationQualitativeConstraint::LoadConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
@@ -200,50 +176,14 @@ void TFormBidOptimizationQualitativeConstraint::ShowChecks() {
   CheckBoxApplyBidderIndividually->setChecked(FEdit.ApplyBidderIndividually);
 }
 
-void TFormBidOptimizationQualitativeConstraint::ShowName() {
-  ShowOptimizationName(EditName, FEdit.Name);
-}
-
-void TFormBidOptimizationQualitativeConstraint::Changed() {
+void TFormBidOptimizationQualitativeConstraint::PageShown(int) {
   if (FLoading) return;
-  FEdit.Modified = true;
-  UpdateButtons();
-}
-
-int TFormBidOptimizationQualitativeConstraint::PageIndex() const { return PageControl->currentIndex(); }
-
-void TFormBidOptimizationQualitativeConstraint::ShowPage(int index) {
-  TurnOptimizationPage(this, PageControl, ActionNext, index);
-  if (!FLoading) {
-    ReadControls();
-    FEdit.RefreshName();
-    ShowName();
-  }
-  UpdateButtons();
-}
-
-void TFormBidOptimizationQualitativeConstraint::ActionNextExecute() {
-  if (PageIndex() == 0) {
-    ShowPage(1);
-    return;
-  }
   ReadControls();
-  FEdit.Validate();
-  SetModalResult(mrOk);
+  FEdit.RefreshName();
+  ShowName();
 }
 
-void TFormBidOptimizationQualitativeConstraint::ActionBackExecute() {
-  if (PageIndex() > 0) ShowPage(PageIndex() - 1);
-}
-
-void TFormBidOptimizationQualitativeConstraint::UpdateButtons() {
-  if (!ActionNext) return;
-  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
-                                PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid()
-                                                 : FEdit.Modified && FrameConstraintBidderSelect->IsSelectionValid());
-}
-
-std::string TFormBidOptimizationQualitativeConstraint::GetConstraintXml() {
-  ReadControls();
-  return FEdit.GetConstraintXml();
+bool TFormBidOptimizationQualitativeConstraint::PageComplete(int page) {
+  return page == 0 ? FrameConstraintItemSelect->IsSelectionValid()
+                   : FEdit.Modified && FrameConstraintBidderSelect->IsSelectionValid();
 }

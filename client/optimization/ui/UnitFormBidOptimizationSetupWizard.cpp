@@ -332,7 +332,9 @@ void TFormBidOptimizationSetupWizard::ActionNextExecute() {
     ShowPage(next);
     return;
   }
-  if (FUserLock->CheckLock()) SetModalResult(mrOk);
+  if (!FUserLock->CheckLock()) return;
+  if (OnSave) OnSave(GetUpdateXml());
+  SetModalResult(mrOk);
 }
 
 void TFormBidOptimizationSetupWizard::ActionBackExecute() {

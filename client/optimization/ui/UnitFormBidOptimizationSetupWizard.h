@@ -4,6 +4,7 @@
 // the event document, under the project's optimisation setup lock; over
 // TBidOptimizationSetupWizard.
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,6 +34,9 @@ public:
   // Execute's steps before the lock: the document and the lists.
   void Load(const std::string& eventXml, const std::set<int>& pages);
   std::string GetUpdateXml();
+  // Sends the update on Finish, while the wizard still holds its lock; a refusal it raises keeps
+  // the wizard open with every edit.
+  std::function<void(const std::string& updateXml)> OnSave;
   TBidOptimizationSetupWizard& Wizard() { return FWizard; }
   TQuarnelUserLock& UserLock() { return *FUserLock; }
 

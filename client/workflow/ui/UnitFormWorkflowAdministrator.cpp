@@ -361,6 +361,35 @@ void TFormWorkflowAdministrator::AddTriggerNodes(QTreeWidgetItem* triggers) {
     AddNode(triggers, wnkTrigger, trigger, TriggerCaption(trigger, FCatalogue));
 }
 
+void TFormWorkflowAdministrator::AddActivityChildNodes(QTreeWidgetItem* node, const TXMLNode& activity,
+                                                       const std::vector<TXMLNode>& attendees) {
+  QTreeWidgetItem* statuses = AddNode(node, wnkActivityStatuses,
+                                      SelectOrCreateNode(activity, "qn:attendeestatuses", WorkflowNamespaceURI),
+                                      TranslatedText("_CCaptionActivityStatuses|Statuses"));
+  for (const TXMLNode& attendee : attendees)
+    if (const TXMLNode status = FindAttendeeStatus(activity, attendee, true))
+      AddNode(statuses, wnkActivityStatus, status, GetUserDisplayName(attendee));
+  QTreeWidgetItem* notes = AddNode(node, wnkActivityNotes,
+                                   SelectOrCreateNode(activity, "qn:workflownotes", WorkflowNamespaceURI),
+                                   TranslatedText("_CCaptionActivityNotes|Notes"));
+  for (const TXMLNode& note : ActivityNotes(activity))
+    AddNode(notes, wnkActivityNote, note, LocalDateTimeCaption(note.GetAttribute("notedatetime")));
+}
+
+void TFormWorkflowAdministrator::AddAttendeeNodes(QTreeWidgetItem* people, const std::vector<TXMLNode>& attendees) {
+  for (const TXMLNode& attendee : attendees) {
+    QTreeWidgetItem* node = AddNode(people, wnkAttendee, attendee, GetUserDisplayName(attendee));
+    QTreeWidgetItem* statuses =
+        AddNode(node, wnkAttendeeStatuses, attendee, TranslatedText("_CCaptionAttendeeStatuses|Statuses"));
+    for (const TXMLNode& activity : WorkflowActivities(FWorkflow))
+      if (const TXMLNode status = FindAttendeeStatus(activity, attendee, true))
+        AddNode(statuses, wnkAttendeeActivityStatus, status, activity.GetAttribute("name"));
+    QTreeWidgetItem* notes = AddNode(node, wnkAttendeeNotes, attendee, TranslatedText("_CCaptionAttendeeNotes|Notes"));
+    for (const TXMLNode& note : AttendeeNotes(FWorkflow, attendee.GetAttribute("eventattendeeid")))
+      AddNode(notes, wnkAttendeeNote, note, LocalDateTimeCaption(note.GetAttribute("notedatetime")));
+  }
+}
+
 void TFormWorkflowAdministrator::BuildTree() {
   const QSignalBlocker block(TreeViewWorkflow);
   TreeViewWorkflow->clear();
@@ -384,32 +413,10 @@ void TFormWorkflowAdministrator::BuildTree() {
     return AnsiUpperCase(a.GetAttribute("starttime") + "|" + a.GetAttribute("endtime") + "|" + a.GetAttribute("name"));
   };
   std::stable_sort(ordered.begin(), ordered.end(), [&](const TXMLNode& a, const TXMLNode& b) { return key(a) < key(b); });
-  for (const TXMLNode& activity : ordered) {
-    QTreeWidgetItem* node = AddNode(activities, wnkActivity, activity, activity.GetAttribute("name"));
-    QTreeWidgetItem* statuses = AddNode(node, wnkActivityStatuses,
-                                        SelectOrCreateNode(activity, "qn:attendeestatuses", WorkflowNamespaceURI),
-                                        TranslatedText("_CCaptionActivityStatuses|Statuses"));
-    for (const TXMLNode& attendee : attendees)
-      if (const TXMLNode status = FindAttendeeStatus(activity, attendee, true))
-        AddNode(statuses, wnkActivityStatus, status, GetUserDisplayName(attendee));
-    QTreeWidgetItem* notes = AddNode(node, wnkActivityNotes,
-                                     SelectOrCreateNode(activity, "qn:workflownotes", WorkflowNamespaceURI),
-                                     TranslatedText("_CCaptionActivityNotes|Notes"));
-    for (const TXMLNode& note : ActivityNotes(activity))
-      AddNode(notes, wnkActivityNote, note, LocalDateTimeCaption(note.GetAttribute("notedatetime")));
-  }
+  for (const TXMLNode& activity : ordered)
+    AddActivityChildNodes(AddNode(activities, wnkActivity, activity, activity.GetAttribute("name")), activity, attendees);
   QTreeWidgetItem* people = AddNode(root, wnkAttendees, FWorkflow, TranslatedText("_CCaptionAttendees|Attendees"));
-  for (const TXMLNode& attendee : attendees) {
-    QTreeWidgetItem* node = AddNode(people, wnkAttendee, attendee, GetUserDisplayName(attendee));
-    QTreeWidgetItem* statuses =
-        AddNode(node, wnkAttendeeStatuses, attendee, TranslatedText("_CCaptionAttendeeStatuses|Statuses"));
-    for (const TXMLNode& activity : WorkflowActivities(FWorkflow))
-      if (const TXMLNode status = FindAttendeeStatus(activity, attendee, true))
-        AddNode(statuses, wnkAttendeeActivityStatus, status, activity.GetAttribute("name"));
-    QTreeWidgetItem* notes = AddNode(node, wnkAttendeeNotes, attendee, TranslatedText("_CCaptionAttendeeNotes|Notes"));
-    for (const TXMLNode& note : AttendeeNotes(FWorkflow, attendee.GetAttribute("eventattendeeid")))
-      AddNode(notes, wnkAttendeeNote, note, LocalDateTimeCaption(note.GetAttribute("notedatetime")));
-  }
+  AddAttendeeNodes(people, attendees);
   AddNode(root, wnkOverview, FWorkflow, TranslatedText("_CCaptionOverview|Overview"));
   AddNode(root, wnkCalendar, FWorkflow, TranslatedText("_CCaptionCalendar|Calendar"));
   AddTriggerNodes(AddNode(root, wnkTriggers, triggersElement, triggersCaption));
@@ -975,10 +982,79 @@ void TFormWorkflowAdministrator::ActionRefreshExecute() {
         break;
       }
     const std::string value = attribute.empty() ? std::string() : element.GetAttribute(attribute);
+    QTreeWidgetItem* item = TreeViewWorkflow->currentItem();
+    if (RefreshNode(item)) {
+      if (QTreeWidgetItem* current = TreeViewWorkflow->currentItem()) current->setExpanded(true);
+      ShowSelectedView();
+      UpdateActionStates();
+      return;
+    }
+    // The root and the groups over the whole workflow: all of it anew.
     LoadProject();
     FWorkflow = FService.RequestWorkflow(FProject.GetAttribute("internaleventid"));
     Rebuild(kind, attribute, value);
   });
+}
+
+bool TFormWorkflowAdministrator::RefreshNode(QTreeWidgetItem* item) {
+  const int kind = NodeKind(item);
+  if (kind == wnkTrigger) {
+    const TXMLNode old = NodeElement(item);
+    const TXMLNode answer = FService.RefreshElement(old);
+    const TXMLNode placed = ReplaceNode(old, answer);
+    FNodeElements[static_cast<std::size_t>(item->data(0, ElementRole).toInt())] = placed;
+    item->setText(0, Q(TriggerCaption(placed, FCatalogue)));
+    return true;
+  }
+  // An activity owns its statuses and notes; an attendee's status in one activity is the activity's.
+  QTreeWidgetItem* node = Ancestor(item, wnkActivity);
+  if (kind == wnkAttendeeActivityStatus) {
+    const std::string key = NodeElement(item).GetAttribute("workflowactivityid");
+    node = nullptr;
+    for (QTreeWidgetItemIterator it(TreeViewWorkflow); *it && !node; ++it)
+      if (NodeKind(*it) == wnkActivity && NodeElement(*it).GetAttribute("workflowactivityid") == key) node = *it;
+  }
+  if (!node) return false;
+  const TXMLNode old = NodeElement(node);
+  const TXMLNode answer = FService.RefreshElement(old);
+  const TXMLNode activity = ReplaceNode(old, answer);
+  FNodeElements[static_cast<std::size_t>(node->data(0, ElementRole).toInt())] = activity;
+  node->setText(0, Q(activity.GetAttribute("name")));
+  const std::vector<TXMLNode> attendees = ProjectAttendees(FProject);
+  const QSignalBlocker block(TreeViewWorkflow);
+  // The selection and the open branches under a rebuilt node are found again by their places.
+  const auto rebuild = [this](QTreeWidgetItem* parent, const std::function<void()>& add) {
+    std::vector<int> selected;
+    for (QTreeWidgetItem* up = TreeViewWorkflow->currentItem(); up && up != parent; up = up->parent())
+      selected.insert(selected.begin(), up->parent() ? up->parent()->indexOfChild(up) : -1);
+    const bool under = !selected.empty() && selected.front() >= 0 && Ancestor(TreeViewWorkflow->currentItem(), NodeKind(parent)) == parent;
+    std::vector<std::vector<int>> open;
+    const std::function<void(QTreeWidgetItem*, std::vector<int>)> collect = [&](QTreeWidgetItem* at, std::vector<int> path) {
+      for (int i = 0; i < at->childCount(); ++i) {
+        path.push_back(i);
+        if (at->child(i)->isExpanded()) open.push_back(path);
+        collect(at->child(i), path);
+        path.pop_back();
+      }
+    };
+    collect(parent, {});
+    if (under) TreeViewWorkflow->setCurrentItem(parent);
+    qDeleteAll(parent->takeChildren());
+    add();
+    const auto at = [parent](const std::vector<int>& path) {
+      QTreeWidgetItem* item = parent;
+      for (int i : path) item = item && i >= 0 && i < item->childCount() ? item->child(i) : nullptr;
+      return item;
+    };
+    for (const std::vector<int>& path : open)
+      if (QTreeWidgetItem* item = at(path)) item->setExpanded(true);
+    if (under)
+      if (QTreeWidgetItem* item = at(selected)) TreeViewWorkflow->setCurrentItem(item);
+  };
+  rebuild(node, [&] { AddActivityChildNodes(node, activity, attendees); });
+  // The attendees' statuses name the activity's status elements, which were replaced.
+  if (QTreeWidgetItem* people = GroupNode(wnkAttendees)) rebuild(people, [&] { AddAttendeeNodes(people, attendees); });
+  return true;
 }
 
 void TFormWorkflowAdministrator::ActionSaveTemplateAsExecute() {

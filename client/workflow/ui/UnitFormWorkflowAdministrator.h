@@ -122,6 +122,10 @@ private:
   void BuildTree();
   QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int kind, const TXMLNode& element, const std::string& caption);
   void AddTriggerNodes(QTreeWidgetItem* triggers);
+  void AddActivityChildNodes(QTreeWidgetItem* node, const TXMLNode& activity, const std::vector<TXMLNode>& attendees);
+  void AddAttendeeNodes(QTreeWidgetItem* people, const std::vector<TXMLNode>& attendees);
+  // The node's element and its children anew from the element the service answers.
+  bool RefreshNode(QTreeWidgetItem* item);
   // The tree built again from the copies with the node of that kind and key selected (else the
   // nearest group of the kind's branch).
   void Rebuild(int kind = -1, const std::string& attribute = {}, const std::string& value = {});

@@ -73,7 +73,7 @@ TEST(SetupWizardModel, TheUpdateCarriesOnlyWhatChangedAndNoOtherPartOfTheModel) 
   wizard.Load(SmallModel);
   EXPECT_EQ(wizard.Pages(), (std::set<int>{0, 1, 2})) << "a freight model has the freight page";
   EXPECT_EQ(wizard.RowTexts(slItems, 0), (std::vector<std::string>{"1", "Bolt", "", "100 Piece", "12.5", "0.2"}));
-  // Deleting Nut flags its entry in North, but North itself is not changed.
+  // Deleting Nut flags its entry in North.
   wizard.DeleteRows(slItems, {1});
   EXPECT_EQ(wizard.RowCount(slItems), 2);
   const TXMLNode update = ParseSetupModel(wizard.GetUpdateXml());
@@ -87,7 +87,13 @@ TEST(SetupWizardModel, TheUpdateCarriesOnlyWhatChangedAndNoOtherPartOfTheModel) 
   EXPECT_EQ(items[0].GetAttribute("deleted"), "true");
   EXPECT_EQ(items[1].GetAttribute("id"), "2");
   EXPECT_EQ(items[1].GetAttribute("modified"), "true");
-  EXPECT_TRUE(update.SelectNodes("op:itemgroups/op:itemgroup").Empty()) << "the groups did not change";
+  // North lists Nut: it travels with Nut's entry flagged deleted, as the service refuses a group
+  // that lists an item the model no longer holds.
+  const TXMLNodeList groups = update.SelectNodes("op:itemgroups/op:itemgroup");
+  ASSERT_EQ(groups.Length(), 1);
+  EXPECT_EQ(groups[0].GetAttribute("name"), "North");
+  EXPECT_EQ(groups[0].GetAttribute("modified"), "true");
+  EXPECT_EQ(GetAttribute(groups[0].SelectSingleNode("op:itemgroupitem[@boitemid='2']"), "deleted"), "true");
   EXPECT_EQ(wizard.Root().SelectSingleNode("op:itemgroups/op:itemgroup/op:itemgroupitem[@boitemid='2']").GetAttribute("deleted"),
             "true");
 }

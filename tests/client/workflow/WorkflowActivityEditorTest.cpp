@@ -217,6 +217,33 @@ TEST_F(ActivityEditor, TheDateChecksRefuseOrAdjust) {
   EXPECT_THROW(Editor.Next(), EWorkflowError);
 }
 
+TEST_F(ActivityEditor, OnlyConflictsOfTheEditedActivityHoldTheDatePage) {
+  // The forum starts before the survey it depends on has ended: a conflict of two other activities.
+  std::string workflow = WorkflowXml;
+  const std::string forum = "name=\"Forum\" starttime=\"2026-03-06T08:00:00\"";
+  workflow.replace(workflow.find(forum), forum.size(), "name=\"Forum\" starttime=\"2026-03-05T08:00:00\"");
+  int asked = 0;
+  TActivityEditorDialogs dialogs;
+  dialogs.ResolveConflicts = [&](const std::string&) -> std::optional<std::string> {
+    ++asked;
+    return std::nullopt;
+  };
+  Open(Activity4(), 2, workflow.c_str());
+  Editor.SetDialogs(dialogs);
+  Editor.SetStart(ISOToDateTime("2026-03-10T07:00:00"));
+  EXPECT_TRUE(Editor.Next()) << "the others' conflict does not hold this activity";
+  EXPECT_EQ(asked, 0);
+
+  // Ending after its dependant starts puts this activity into a conflict: it is asked about.
+  Open(Activity4(), 2, workflow.c_str());
+  Editor.SetDialogs(dialogs);
+  Editor.SetEnd(ISOToDateTime("2026-03-12T12:00:00"));
+  Prompt.ExpectMessageDlg("scheduling conflicts", mrOk);
+  EXPECT_FALSE(Editor.Next()) << "a cancelled times dialog keeps the page";
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Editor.Page(), aepDateTime);
+}
+
 TEST_F(ActivityEditor, DependenciesAreCheckedImpliedOrLocked) {
   Open(Activity4("", "<qn:prerequisites><qn:prerequisite prerequisiteactivityid=\"2\"/></qn:prerequisites>"), 2);
   const auto states = [&] {

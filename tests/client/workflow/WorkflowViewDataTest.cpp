@@ -92,6 +92,13 @@ TEST(WorkflowViewData, ActivityProgressByAttendeeStatuses) {
        Statuses("10") + "<qn:attendees><qn:attendee eventattendeeid=\"2\"/></qn:attendees><qn:attendeestatuses>" +
            Status("2", "11") + "</qn:attendeestatuses>",
        "2026-03-11T08:00:00", "", 2},
+      // Nobody has acted on an activity nobody takes part in: its default status tells.
+      {"nobody takes part, an incomplete default: incomplete", "|99|", Statuses("11"), "2026-03-11T08:00:00", "", 2},
+      {"nobody takes part, a complete default: complete at its end", "", Statuses("10"), "2026-03-11T08:00:00",
+       "2026-03-12T08:00:00", 2},
+      {"nobody takes part and no default status: incomplete", "",
+       "<qn:statuses><qn:status workflowactivitystatusid=\"10\" workflowactivitystatuslevelid=\"0\"/></qn:statuses>",
+       "2026-03-11T08:00:00", "", 2},
       {"a level-0 status without its moment completes at the end", "|7|",
        Statuses("11") + "<qn:attendeestatuses>" + Status("1", "10") + "</qn:attendeestatuses>", "2026-03-20T00:00:00",
        "2026-03-12T08:00:00", 2},

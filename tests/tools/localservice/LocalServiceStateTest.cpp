@@ -1329,7 +1329,7 @@ TEST_F(LocalServiceState, BidMapsBidMergesAndTheReimport) {
             std::string::npos);
   EXPECT_EQ(*Service->Store().ObjectXml({"op:event", "101"}), before);
 
-  // The re-import: Excel bids are refused here, the bid management's bids come back.
+  // The re-import: Excel bids are refused here, the bids come from the project as stored.
   const std::string excel = "<qn:bidoptimizationimportbids " + Qn +
                             " internaleventid=\"101\" importfrombidmanagement=\"0\" importfromexcelbids=\"1\" "
                             "boexcelmapid=\"1\"><qn:bidoptimizationimportbidsbidders><qn:bidoptimizationimportbidsbidder "
@@ -1342,8 +1342,12 @@ TEST_F(LocalServiceState, BidMapsBidMergesAndTheReimport) {
   EXPECT_NE(buyer.DataObject("updatedataobject", "<qn:bidoptimizationimportbids " + Qn +
                                                     " internaleventid=\"101\" importfrombidmanagement=\"1\" importfromexcelbids=\"0\"/>"),
             "");
-  EXPECT_EQ(bid("501", "301"), "598.4");
-  EXPECT_EQ(bid("501", "302"), "1455");
+  // The stored project holds one sealed bid, Bids Inc's 1200 on the bars (lot 3, the model's
+  // third item); the model's other bids go with it.
+  EXPECT_EQ(bid("501", "303"), "1200") << storedModel().SelectSingleNode("op:bids").Xml();
+  EXPECT_EQ(bid("501", "301"), "(none)");
+  EXPECT_EQ(bid("501", "302"), "(none)");
+  EXPECT_EQ(bid("503", "301"), "(none)");
 }
 
 // A project without optimisation data gets its model built from its lots, items, attendees and

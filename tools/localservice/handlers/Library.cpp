@@ -57,10 +57,17 @@ void SeedTree(TServiceCall& call, const TXMLNode& element, const std::string& ro
   item.SetAttribute("librarydocumenttypeid", type);
   if (name == FolderElement && !folderId.empty()) item.SetAttribute("parentfolderid", folderId);
   if (name == LibraryDocument && !folderId.empty()) item.SetAttribute("librarydocumentfolderid", folderId);
-  for (const TXMLNode& revision : item.SelectNodes(".//*[@storedfile]"))
+  // A revision names the fixture its file is made of (a report template the client runs); the
+  // others get a line of text.
+  for (const TXMLNode& revision : item.SelectNodes(".//*[@storedfile]")) {
+    const std::string fixture = revision.GetAttribute("storedfixture");
+    revision.RemoveAttribute("storedfixture");
     call.Store.PutFile(revision.GetAttribute("storedfile"),
-                       "Revision " + revision.GetAttribute("revision") + " of " + element.GetAttribute("name") + "\n",
+                       !fixture.empty() ? call.Fixture(fixture)
+                                        : "Revision " + revision.GetAttribute("revision") + " of " +
+                                              element.GetAttribute("name") + "\n",
                        "42");
+  }
   call.Store.PutObject(item);
   const std::string inner = name == FolderElement ? element.GetAttribute("librarydocumentfolderid") : folderId;
   for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())

@@ -1083,9 +1083,10 @@ TServiceAnswer SaveExcelMap(TServiceCall& call, const TXMLNode& object) {
   return {true, PackedObjectAnswer(answer), {}};
 }
 
-// The re-import: from bid management the model takes the project's bids as the project holds
-// them (the sample project's sealed bids); the stand-in keeps no uploaded spreadsheets, so an
-// import from Excel bids is answered as the service answers a project without any.
+// The re-import: from bid management the model takes the project's bids as the store holds the
+// project now, each project item's bids on the model's item of the same number; the stand-in
+// keeps no uploaded spreadsheets, so an import from Excel bids is answered as the service answers
+// a project without any.
 TServiceAnswer ImportBids(TServiceCall& call, const TXMLNode& object) {
   const std::string eventId = ProjectOfRequest(call, object);
   const bool direct = IsTrueFlag(object.GetAttribute("importfrombidmanagement"));
@@ -1097,16 +1098,30 @@ TServiceAnswer ImportBids(TServiceCall& call, const TXMLNode& object) {
     if (!object.SelectSingleNode("*/*[@eventattendeeid]")) throw ELocalServiceRefusal("The import names no bidders.");
     throw ELocalServiceRefusal("None of the selected bidders has uploaded Excel bids.");
   }
-  const TXMLNode project = LoadXML(call.Fixture("opevent"));
-  if (project.GetAttribute("internaleventid") != eventId)
-    throw ELocalServiceRefusal("The project " + eventId + " holds no bids to import.");
+  EnsureLazyProject(call, eventId);
+  const TXMLNode project = StoredObject(call.Store, {"qn:event", eventId});
+  if (!project) throw ELocalServiceRefusal("The project " + eventId + " holds no bids to import.");
+  // The project's bids as a model built from it now would hold them, moved onto the stored
+  // model's items by their numbers.
+  const TXMLNode built = LoadXML(BuildProjectModel(call.Store, project));
+  const TXMLNode model = LoadXML(*call.Store.ObjectXml({"op:event", eventId}));
+  std::map<std::string, std::string> modelItem;  // built boitemid -> stored boitemid
+  for (const TXMLNode& item : built.SelectNodes("*[local-name()='items']/*[local-name()='item']"))
+    for (const TXMLNode& stored : model.SelectNodes("*[local-name()='items']/*[local-name()='item']"))
+      if (stored.GetAttribute("id") == item.GetAttribute("id") && !IsTrueFlag(stored.GetAttribute("deleted")))
+        modelItem[item.GetAttribute("boitemid")] = stored.GetAttribute("boitemid");
   const TXMLNode update = LoadXML(std::string("<op:event xmlns:op=\"") + OpNamespace + "\"/>");
   update.SetAttribute("internaleventid", eventId);
-  for (const char* list : {"bids", "freightbids"}) {
-    TXMLNode source = ModelChild(project, list);
-    if (source) AppendNodeCopy(source, update, true);
-    else AppendElementNS(update, std::string("op:") + list, {}, OpNamespace);
-  }
+  const TXMLNode bids = AppendElementNS(update, "op:bids", {}, OpNamespace);
+  if (const TXMLNode source = ModelChild(built, "bids"))
+    for (const TXMLNode& bid : ChildElements(source)) {
+      const TXMLNode copy = AppendNodeCopy(bid, bids, true);
+      for (const TXMLNode& bidItem : ChildElements(copy)) {
+        const auto found = modelItem.find(bidItem.GetAttribute("boitemid"));
+        if (found == modelItem.end()) copy.RemoveChild(bidItem);
+        else bidItem.SetAttribute("boitemid", found->second);
+      }
+    }
   call.Store.Transaction([&] { call.Store.ApplyUpdate(update, call.UserId); });
   return {true, PackedObjectAnswer(object.Xml()), {}};
 }

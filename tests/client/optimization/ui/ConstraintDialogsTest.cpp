@@ -143,6 +143,32 @@ TEST_F(ConstraintDialogs, TheAllocationEditorListsItsPortionsAndAddsOneThroughTh
   EXPECT_EQ(added.GetAttribute("biddercount"), "1");
 }
 
+// The default name follows the items chosen at once, in every editor with one.
+TEST_F(ConstraintDialogs, TheDefaultNameFollowsTheItemsChosenAtOnce) {
+  // A click on another option than the one chosen, as a user makes it.
+  const auto chooseOther = [](TFrameConstraintItemSelect& frame) {
+    const std::string before = frame.Selection().GetSelectionText();
+    for (int o = 0; o < TConstraintItemSelection::OptionCount; ++o) {
+      QRadioButton* button = frame.RadioButtons[o];
+      if (!button->isEnabled() || button->isChecked()) continue;
+      button->click();
+      if (frame.Selection().GetSelectionText() != before) return true;
+    }
+    return false;
+  };
+  auto allocation = CreateForm<TFormBidOptimizationAllocationConstraint>(nullptr, SampleBidders());
+  allocation->LoadConstraint("", Model, Scenario);
+  ASSERT_TRUE(chooseOther(*allocation->FrameConstraintItemSelect));
+  EXPECT_EQ(allocation->EditName->text().toStdString(),
+            allocation->FrameConstraintItemSelect->Selection().GetSelectionText() + " Allocation");
+  auto limit = CreateForm<TFormBidOptimizationLimitConstraint>(nullptr, SampleBidders());
+  limit->LoadConstraint("", Model, Scenario);
+  ASSERT_TRUE(chooseOther(*limit->FrameConstraintItemSelect));
+  EXPECT_NE(limit->EditName->text().toStdString().find(limit->FrameConstraintItemSelect->Selection().GetSelectionText()),
+            std::string::npos)
+      << limit->EditName->text().toStdString();
+}
+
 TEST_F(ConstraintDialogs, TheLimitEditorOffersItsBoxesByTheBiddersAndRefusesPercentsOverAHundred) {
   auto form = CreateForm<TFormBidOptimizationLimitConstraint>(nullptr, SampleBidders());
   form->LoadConstraint("", Model, Scenario);

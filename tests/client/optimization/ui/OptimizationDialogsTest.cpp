@@ -329,6 +329,36 @@ TEST_F(OptimizationDialogs, QuantitiesPastedIntoTheGridLandOnTheRightPairsOrNotA
   EXPECT_FALSE(result.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='403']/@modified")) << "untouched";
 }
 
+// Finish sends the update; a refusal of the service leaves the wizard open with every edit.
+TEST_F(OptimizationDialogs, ARefusedSetupKeepsTheWizardOpenWithItsEdits) {
+  const TXMLNode model = LoadXML(StoredModel().Xml());
+  model.RemoveAttribute("internaleventid");
+  TFormBidOptimizationSetupWizard wizard;
+  wizard.Load(model.Xml(), {0, 1});
+  int sent = 0;
+  bool refuse = true;
+  std::string update;
+  wizard.OnSave = [&](const std::string& xml) {
+    ++sent;
+    update = xml;
+    if (refuse) throw EQuarnelError("An item group lists the item 301, which the model does not hold.");
+  };
+  wizard.SelectRow(slItems, 0);
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the specified item(s)?", mrOk);
+  wizard.ActionDeleteItem->Execute();
+  wizard.ActionNextExecute();
+  ASSERT_EQ(wizard.PageIndex(), 1);
+  EXPECT_THROW(wizard.ActionNextExecute(), EQuarnelError);
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(wizard.ModalResult(), mrNone) << "still open";
+  EXPECT_EQ(wizard.ListViewItems->topLevelItemCount(), 19) << "the deletion is kept";
+  EXPECT_NE(update.find("deleted=\"true\""), std::string::npos);
+  refuse = false;
+  wizard.ActionNextExecute();
+  EXPECT_EQ(sent, 2);
+  EXPECT_EQ(wizard.ModalResult(), mrOk);
+}
+
 TEST_F(OptimizationDialogs, TheSetupWizardsPagesAndButtonsFollowTheModelTypeAndTheChanges) {
   // Without internaleventid locking is off.
   std::string xml = StoredModel().Xml();

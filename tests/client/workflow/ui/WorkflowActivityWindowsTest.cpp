@@ -95,17 +95,9 @@ TEST_F(ActivityWindows, AnActivityCreatedOnAllPagesIsSeenInASecondSession) {
     survey->setCheckState(0, Qt::Checked);
     EXPECT_EQ(dialog.ListViewDependencies->topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
     Shot(dialog, "activity-date.png");
-    // The sample's award overlaps the preliminary bids: resolved in "Adjust Activity Times".
-    Prompt.ExpectMessageDlg("The project contains scheduling conflicts", mrOk)
-        .ExpectModal("TFormWorkflowActivityTimes", [&](IModalForm& times) -> TModalResult {
-          auto& adjust = dynamic_cast<TFormWorkflowActivityTimes&>(times);
-          adjust.ExecuteLinkAction("ActionSelectActivity", "5");
-          adjust.ActionPostponeActivity->trigger();
-          adjust.ButtonFinish->Click();
-          return mrNone;
-        });
+    // The sample's award overlaps the preliminary bids: not this activity's conflict.
     dialog.ButtonNext->Click();
-    EXPECT_TRUE(dialog.TimesAdjusted());
+    EXPECT_FALSE(dialog.TimesAdjusted());
 
     EXPECT_EQ(dialog.LabelTitle->text().toStdString(), "Activity Status");
     EXPECT_EQ(dialog.ListViewStatuses->topLevelItemCount(), 2);
@@ -136,12 +128,11 @@ TEST_F(ActivityWindows, AnActivityCreatedOnAllPagesIsSeenInASecondSession) {
   });
   form->ActionNewActivity->trigger();
   ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
-  // The whole workflow went, as the times were adjusted inside the editor.
   const TXMLNode saved = form->Workflow().SelectSingleNode("qn:workflowactivity[@name='Site visit']");
   ASSERT_TRUE(saved);
   const std::string key = saved.GetAttribute("workflowactivityid");
   EXPECT_TRUE(!key.empty() && key.find_first_not_of("0123456789") == std::string::npos) << "the service's key: " << key;
-  EXPECT_EQ(FindActivity(form->Workflow(), "5").GetAttribute("starttime"), "2027-01-08T17:00:00");
+  EXPECT_EQ(FindActivity(form->Workflow(), "5").GetAttribute("starttime"), "2027-01-07T08:00:00") << "left as it was";
   const std::string sent = World.RequestsOf("update").back();
   EXPECT_NE(sent.find("modifiedgeneralinformation=\"true\""), std::string::npos) << sent;
   EXPECT_NE(sent.find("Visit the two mills.&lt;br /&gt;Take photos."), std::string::npos);
