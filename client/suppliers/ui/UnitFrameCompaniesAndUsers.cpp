@@ -173,7 +173,14 @@ TFrameCompaniesAndUsers::TFrameCompaniesAndUsers(QWidget* parent) : TQuarnelFram
   auto* buttons = new QHBoxLayout(PanelButtons);
   buttons->addStretch(1);
   ButtonOK = new TButton(PanelButtons, "ButtonOK", "OK");
-  ButtonOK->OnClick = [this](TButton*) { SafeCall(this, [this] { ActionOK->Execute(); }); };
+  ButtonOK->OnClick = [this](TButton*) {
+    SafeCall(this, [this] {
+      // A click right after a new row was chosen comes before the idle pass has loaded that row:
+      // it is loaded now, as part of the click, so the click is not lost.
+      if (!FOKChecked || SelectedRows() != FOKCheckedSelection) CheckPickerSelection();
+      ActionOK->Execute();
+    });
+  };
   ButtonOK->SetDefault(true);
   ButtonCancel = new TButton(PanelButtons, "ButtonCancel", "Cancel");
   ButtonCancel->OnClick = [this](TButton*) { SafeCall(this, [this] { ActionCancel->Execute(); }); };

@@ -237,6 +237,26 @@ TEST_F(CompaniesAndUsers, ThePickerGivesBackTheChosenElements) {
   EXPECT_EQ(text, "");
 }
 
+// A click on OK right after another row was chosen, before the program's next idle pass has looked
+// at the new row: the click is taken for the row the user sees chosen, not lost.
+TEST_F(CompaniesAndUsers, OKClickedAtOnceAfterAnotherRowTakesThatRow) {
+  std::string text;
+  Prompt.ExpectModal("TFormCompaniesAndUsers", [&](IModalForm&) {
+    SelectRows({RowOf("Hollow Works")});
+    EXPECT_TRUE(OKEnabled());
+    SelectRows({RowOf("Atlas Freight")});
+    EXPECT_TRUE(Frame().ButtonOK->isEnabled()) << "still the last row's state";
+    Frame().ButtonOK->Click();
+    return Form->ModalResult();
+  });
+  Form = CreateForm<TFormCompaniesAndUsers>();
+  ASSERT_TRUE(Form->SelectCompaniesOrUsers(wmPickCompanies, text));
+  const TXMLNode result = LoadXML(text);
+  EnsureQnSelection(result);
+  ASSERT_EQ(result.ChildNodes().Count(), 1);
+  EXPECT_EQ(result.ChildNodes()[0].GetAttribute("name"), "Atlas Freight");
+}
+
 // What the workspace's commands show (also in a tool bar's overflow) is translated text, never a
 // text key; and each key runs one of its commands.
 TEST_F(CompaniesAndUsers, CommandsShowTranslatedCaptionsAndBindEachKeyOnce) {
