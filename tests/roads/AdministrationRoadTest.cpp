@@ -11,19 +11,15 @@
 #include <vector>
 
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadSteps.h"
 
 namespace {
 
+using road_steps::OpenProject;
 using user_driver::TUser;
 
 class AdministrationRoad : public user_driver::TUserRoad {
 protected:
-  static void OpenProject(TUser& user, const std::string& row, const std::string& id) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ClickRow(row);
-    user.WaitForPageText("Project id\t" + id);
-  }
   // The users of a company, in the companies and users window.
   static void OpenCompanyUsers(TUser& user, const std::string& company) {
     user.ChooseMenu({"Action", "Companies and Users"});

@@ -13,19 +13,15 @@
 
 #include "tests/client/documents/MailTestSupport.h"
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadSteps.h"
 
 namespace {
 
+using road_steps::OpenProject;
 using user_driver::TUser;
 
 class DocumentsRoad : public user_driver::TUserRoad {
 protected:
-  static void OpenProject(TUser& user, const std::string& row, const std::string& id) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ClickRow(row);
-    user.WaitForPageText("Project id\t" + id);
-  }
   static void CloseLibrary(TUser& user) {
     user.ChooseMenu({"File", "Exit"});
     user.WaitForWindowGone("Document Library");

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadSteps.h"
 #include "tests/roads/RoadReaders.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using road_steps::OpenProject;
 using user_driver::TUser;
 
 // What a Python script prints for the argument (stdout and stderr together).
@@ -21,12 +23,6 @@ using road_readers::RunPython;
 
 class FirstRunRoad : public user_driver::TUserRoad {
 protected:
-  static void OpenProject(TUser& user, const std::string& row, const std::string& id) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ClickRow(row);
-    user.WaitForPageText("Project id\t" + id);
-  }
 };
 
 // A bidder's bids for the spreadsheet bid project as the bidder fills in its workbook: the sheet

@@ -8,19 +8,15 @@
 #include <string>
 
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadSteps.h"
 
 namespace {
 
+using road_steps::OpenProject;
 using user_driver::TUser;
 
 class InputMechanismsRoad : public user_driver::TUserRoad {
 protected:
-  static void OpenProject(TUser& user, const std::string& row, const std::string& id) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ClickRow(row);
-    user.WaitForPageText("Project id\t" + id);
-  }
   // The workflow window of the sample project 102 with its activities shown in the tree.
   static void OpenWorkflow(TUser& user) {
     OpenProject(user, "P-102 Paper tender", "P-102");

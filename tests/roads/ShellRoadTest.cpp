@@ -10,20 +10,15 @@
 #include <vector>
 
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadSteps.h"
 
 namespace {
 
+using road_steps::OpenProject;
 using user_driver::TUser;
 
 class ShellRoad : public user_driver::TUserRoad {
 protected:
-  // The tree down to a current project, and its page.
-  static void OpenProject(TUser& user, const std::string& row, const std::string& id) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ClickRow(row);
-    user.WaitForPageText("Project id\t" + id);
-  }
   static bool Has(const std::vector<TUser::TShownItem>& items, const std::string& caption, bool enabled = true) {
     return std::any_of(items.begin(), items.end(),
                        [&](const TUser::TShownItem& item) { return item.Caption == caption && item.Enabled == enabled; });
