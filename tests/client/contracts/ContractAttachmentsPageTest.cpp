@@ -6,32 +6,14 @@
 #include <string>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "GLOBAL/UnitMSXMLCache.h"
-#include "client/core/UnitQuarnelBrowserUtilities.h"
-#include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "platform/xml/XmlXslt.h"
-#include "tests/TestPaths.h"
+#include "tests/client/core/SourceStyleSheetsTest.h"
 
 namespace {
 
-class ContractAttachmentsPage : public ::testing::Test {
+class ContractAttachmentsPage : public TSourceStyleSheetsTest {
 protected:
-  void SetUp() override {
-    FSavedXsl = GXslRootFolder;
-    FSavedDebugXml = GDebugXml;
-    GDebugXml = true;  // the style sheets of the source tree are plain text
-    GXslRootFolder = SourceDir() + "/xslroot/en/";
-    if (!GMSXMLCache) {
-      GMSXMLCache = std::make_unique<TMSXMLCache>(true, true);
-      FOwnsCache = true;
-    }
-  }
-  void TearDown() override {
-    if (FOwnsCache) GMSXMLCache.reset();
-    GXslRootFolder = FSavedXsl;
-    GDebugXml = FSavedDebugXml;
-  }
   static std::string PageOfRevision(const std::string& fileSize) {
     TXMLDocument input = TXMLDocument::Create();
     input.LoadXML(
@@ -41,11 +23,6 @@ protected:
     TXSLProcessor processor = GetStylesheet(GXslRootFolder + "contracts/qvcontractattachments.xsl").CreateProcessor();
     return processor.Transform(input);
   }
-
-private:
-  std::string FSavedXsl;
-  bool FSavedDebugXml = false;
-  bool FOwnsCache = false;
 };
 
 TEST_F(ContractAttachmentsPage, ARevisionsSizeIsShownInBytesBelowAKilobyteElseInKilobytes) {

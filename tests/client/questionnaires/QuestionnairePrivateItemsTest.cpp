@@ -19,7 +19,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/xml/XmlXslt.h"
 #include "tests/TestPaths.h"
-#include "tests/client/questionnaires/SourceStyleSheetsTest.h"
+#include "tests/client/core/SourceStyleSheetsTest.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "platform/xml/XmlXslt.h"
 #include "tests/TestPaths.h"
-#include "tests/client/questionnaires/SourceStyleSheetsTest.h"
+#include "tests/client/core/SourceStyleSheetsTest.h"
 
 namespace {
 

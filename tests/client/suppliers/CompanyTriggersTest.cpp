@@ -18,7 +18,7 @@
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "platform/xml/XmlXslt.h"
 #include "tests/client/core/CoreTestSupport.h"
-#include "tests/client/questionnaires/SourceStyleSheetsTest.h"
+#include "tests/client/core/SourceStyleSheetsTest.h"
 #include "tests/client/suppliers/SupplierTestTexts.h"
 
 namespace {

@@ -16,27 +16,16 @@
 #include "platform/xml/XmlXslt.h"
 #include "tools/localservice/LocalService.h"
 #include "tests/TestPaths.h"
+#include "tests/client/core/SourceStyleSheetsTest.h"
 
 namespace {
 
-class AmountTexts : public ::testing::Test {
+class AmountTexts : public TSourceStyleSheetsTest {
 protected:
   void SetUp() override {
-    FSavedXsl = GXslRootFolder;
-    FSavedDebugXml = GDebugXml;
-    GDebugXml = true;  // the style sheets of the source tree are plain text
-    GXslRootFolder = SourceDir() + "/xslroot/en/";
-    if (!GMSXMLCache) {
-      GMSXMLCache = std::make_unique<TMSXMLCache>(true, true);
-      FOwnsCache = true;
-    }
+    TSourceStyleSheetsTest::SetUp();
     Event = LoadXMLFile(DefaultLocalServiceDataFolder() + "/answers/bidproject.xml");
     EnsureQnSelection(Event);
-  }
-  void TearDown() override {
-    if (FOwnsCache) GMSXMLCache.reset();
-    GXslRootFolder = FSavedXsl;
-    GDebugXml = FSavedDebugXml;
   }
   // A node's page as the tree shows it: its sheet over the node, the project as "event".
   std::string Page(const std::string& sheet, const TXMLNode& node, const TXMLNode& project) {
@@ -53,11 +42,6 @@ protected:
   }
 
   TXMLNode Event;
-
-private:
-  std::string FSavedXsl;
-  bool FSavedDebugXml = false;
-  bool FOwnsCache = false;
 };
 
 // The bid the service took, shown back to the bidder, reads as the bid the bidder confirmed.
