@@ -1426,6 +1426,34 @@ void TUser::WaitForPageText(const std::string& text, int ms, TWhere where) {
   });
 }
 
+void TUser::WaitForPageFieldText(const std::string& text, int ms, TWhere where) {
+  static const QString script = QStringLiteral(
+      "(function () { var e = document.activeElement; if (!e) return '';"
+      " if (e.isContentEditable) return e.innerText || '';"
+      " return typeof e.value === 'string' ? e.value : ''; })()");
+  FImpl.Step(where, [&] {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    std::string shown;
+    while (true) {
+      try {
+        const size_t count = FImpl.OnMain([] { return PageViews().size(); });
+        shown.clear();
+        for (size_t which = 0; which < count; ++which) {
+          const std::string field = S(FImpl.RunPageScript(script, which).toString());
+          if (field == text) return;
+          shown += (which ? "\" and \"" : "") + field.substr(0, 200);
+        }
+      } catch (const TStepError&) {
+        // The page went while it was read.
+      }
+      if (Clock::now() > deadline)
+        throw TStepError("waited " + std::to_string(ms / 1000) + " s for a page's field to show \"" + text +
+                         "\"; the pages' focused fields show: \"" + shown + "\"");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+}
+
 // --- Windows
 
 namespace {

@@ -164,6 +164,9 @@ public:
   // --- Seeing and waiting
   // Until a shown page's rendered text contains the text.
   void WaitForPageText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
+  // Until the field that has the focus in a shown page shows the text, as a user sees what they
+  // typed before going on: keys reach the page later than the program's own controls.
+  void WaitForPageFieldText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
   // A window whose caption contains the text.
   void WaitForWindow(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());
   void WaitForWindowGone(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());

@@ -108,6 +108,7 @@ TEST_F(SurveyAndSupplierRoad, AfterARefusedLeaveTheResponseTreeHighlightsTheShow
     user.WaitForPageText("Number of employees");
     user.ClickPage("Answer 1.3");
     user.Type("many");
+    user.WaitForPageFieldText("many");
     user.ClickRow("2. Quality");
     user.WaitForText("is not a valid number", TUser::WaitMs);
     user.Click("OK");
@@ -119,6 +120,7 @@ TEST_F(SurveyAndSupplierRoad, AfterARefusedLeaveTheResponseTreeHighlightsTheShow
     user.ClickPage("Answer 1.3");
     user.Press("Ctrl+A");
     user.Type("120");
+    user.WaitForPageFieldText("120");
     user.ClickRow("2. Quality");
     user.WaitForPageText("Quality");
     EXPECT_TRUE(user.RowHighlighted("2. Quality"));
