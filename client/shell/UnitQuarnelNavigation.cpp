@@ -1111,6 +1111,10 @@ void TQuarnelNavigationTree::HandTransmitHandlers() {
 void TQuarnelNavigationTree::SetSelected(TNavigationNode* node) {
   if (node == FSelected) return;
   FSelected = node;
+  // A selected node is shown: its ancestors are open, also when a page's link picked it below a
+  // folder nobody expanded, so that showing the tree again keeps them open.
+  for (TNavigationNode* p = node ? node->FParent : nullptr; p; p = p->FParent)
+    if (p->HasChildren()) p->FExpanded = true;
   if (FEvents.OnSelectionChanged) FEvents.OnSelectionChanged(node);
 }
 

@@ -136,6 +136,27 @@ TEST_F(LiveAuctionRoad, TheLivePagesNavigationOffersTheLiveEventsCommands) {
   });
 }
 
+// The same live page reached by the page links, as a user reading the pages goes: the tree keeps
+// the Live Event row shown and selected, and the Navigation pane offers the live event's commands
+// as it does when the rows were expanded by hand.
+TEST_F(LiveAuctionRoad, TheLivePageReachedByPageLinksKeepsTheTreeAndItsCommands) {
+  Session([](TUser& user) {
+    user.ClickPage("Current Projects");
+    user.WaitForPageText("Steel auction");
+    user.ClickPage("Steel auction");
+    user.WaitForPageText("Project id\tP-620");
+    user.WaitForRow("Live Event");
+    user.ClickRow("Live Event");
+    user.WaitForPageText("Steel tender auction (live)");
+    const std::string pane = WaitForPanelText(user, "Navigation", "Submit a proxy bid");
+    EXPECT_TRUE(Contains(pane, "Live event")) << pane;
+    EXPECT_TRUE(Contains(pane, "Submit a proxy bid")) << pane;
+    EXPECT_TRUE(user.RowShown("Live Event"));
+    EXPECT_TRUE(user.RowHighlighted("Live Event"));
+    EXPECT_TRUE(user.RowShown(DutchProject));
+  });
+}
+
 // The polled live auction's page shows its bid graph, written by the program and served to the page.
 TEST_F(LiveAuctionRoad, TheLivePageShowsItsBidGraph) {
   Session([](TUser& user) {

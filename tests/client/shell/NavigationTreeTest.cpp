@@ -218,6 +218,23 @@ TEST_F(NavigationTree, ProjectsLoadOnExpandAndRefreshingNodesRequestOnEverySelec
   ASSERT_TRUE(Tree->Select(forum));
 }
 
+// A node picked where its folders stand closed (as a page's link picks one) opens them in the
+// model: the tree shown again from the model keeps the picked node in sight.
+TEST_F(NavigationTree, SelectingANodeBelowClosedFoldersOpensThem) {
+  Tree->InitializeTree();
+  ASSERT_TRUE(Tree->Expand(Connection()));
+  TNavigationNode* current = ChildOfKind(Connection(), nkCurrentEvents);
+  ASSERT_NE(current, nullptr);
+  ASSERT_TRUE(Tree->Expand(current));
+  TNavigationNode* project = current->Child(0);
+  Tree->Collapse(current);
+  Tree->Collapse(Connection());
+  ASSERT_TRUE(Tree->Select(project));
+  EXPECT_TRUE(Connection()->Expanded());
+  EXPECT_TRUE(current->Expanded());
+  EXPECT_TRUE(Tree->Root()->Expanded());
+}
+
 // A refresh stores what comes back in the node's place, and a connection's is saved: a
 // well-formed answer of another kind erased the saved connection (server, user and password).
 // Only the element kind asked for is taken; anything else is refused and changes nothing.
