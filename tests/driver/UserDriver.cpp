@@ -249,6 +249,14 @@ void PostMouse(QWidget* widget, QPoint at, Qt::MouseButton button, int clicks, Q
   }
 }
 
+// The pointer moves over the widget; no window becomes active for it.
+void PostMove(QWidget* widget, QPoint at) {
+  QWindow* window = widget->window()->windowHandle();
+  if (!window) throw TStepError("the window of the control is not shown");
+  QWSI::handleMouseEvent<QWSI::AsynchronousDelivery>(window, widget->mapTo(widget->window(), at), widget->mapToGlobal(at),
+                                                     Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
+}
+
 void PostClick(QWidget* widget, QPoint at, int clicks = 1) { PostMouse(widget, at, Qt::LeftButton, clicks); }
 
 QWindow* KeyWindow() {
@@ -730,6 +738,23 @@ public:
     }
   }
 
+  // A user points at a row, then clicks where it is shown. The pointer's move is input, which a
+  // program still busy with the step before (in a loop that holds input back) takes only once done;
+  // the click place is found after that, as a window that grew at the end of that step moved its rows.
+  void ClickRowShown(const std::string& caption, Qt::MouseButton button, int clicks) {
+    OnMain([caption] {
+      const TRow row = RequireRow(caption);
+      PostMove(row.View->viewport(), RowPoint(row));
+    });
+    const auto deadline = Clock::now() + std::chrono::milliseconds(TUser::WaitMs);
+    while (OnMain([] { return QWSI::windowSystemEventsQueued() > 0; }, false) && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    OnMain([caption, button, clicks] {
+      const TRow row = RequireRow(caption);
+      PostMouse(row.View->viewport(), RowPoint(row), button, clicks);
+    });
+  }
+
   // A step that waits, as a user does, until what it clicks is shown and enabled: the attempt is
   // repeated while it fails for want of its target.
   void Act(const TWhere& where, const std::function<void()>& attempt, int ms = TUser::WaitMs) {
@@ -1107,30 +1132,15 @@ std::vector<TUser::TShownItem> TUser::MenuItems(const std::string& menu, TWhere 
 // --- Rows
 
 void TUser::ClickRow(const std::string& caption, TWhere where) {
-  FImpl.Act(where, [&] {
-    FImpl.OnMain([caption] {
-      const TRow row = RequireRow(caption);
-      PostClick(row.View->viewport(), RowPoint(row));
-    });
-  });
+  FImpl.Act(where, [&] { FImpl.ClickRowShown(caption, Qt::LeftButton, 1); });
 }
 
 void TUser::DoubleClickRow(const std::string& caption, TWhere where) {
-  FImpl.Act(where, [&] {
-    FImpl.OnMain([caption] {
-      const TRow row = RequireRow(caption);
-      PostClick(row.View->viewport(), RowPoint(row), 2);
-    });
-  });
+  FImpl.Act(where, [&] { FImpl.ClickRowShown(caption, Qt::LeftButton, 2); });
 }
 
 void TUser::RightClickRow(const std::string& caption, TWhere where) {
-  FImpl.Act(where, [&] {
-    FImpl.OnMain([caption] {
-      const TRow row = RequireRow(caption);
-      PostMouse(row.View->viewport(), RowPoint(row), Qt::RightButton, 1);
-    });
-  });
+  FImpl.Act(where, [&] { FImpl.ClickRowShown(caption, Qt::RightButton, 1); });
 }
 
 void TUser::ExpandRow(const std::string& caption, TWhere where) {
