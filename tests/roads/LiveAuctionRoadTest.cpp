@@ -70,16 +70,18 @@ TEST_F(LiveAuctionRoad, TheDutchLotsSavedThroughTheWizardAreTheProjectsOwn) {
     user.WaitForPageText("Lots (2)");
     RenameALot(user, "Sheets", "Sheets and plates");
     user.WaitForRow(DutchProject);
+    // The page shown again after the save, once it has loaded: two lots still.
     user.WaitForPageText("Project id\tP-620");
-    EXPECT_TRUE(Contains(user.PageText(), "Lots (2)")) << user.PageText();
+    user.WaitForPageText("Lots (2)");
     // The project is still there to work with, and a second save meets no warning either.
     user.ClickRow("Current Projects");
     user.WaitForPageText("Steel auction");
     user.ClickRow(DutchProject);
     user.WaitForPageText("Project id\tP-620");
     RenameALot(user, "Coils", "Hot coils");
+    // The page shown again after the save, once it has loaded: two lots still.
     user.WaitForPageText("Project id\tP-620");
-    EXPECT_TRUE(Contains(user.PageText(), "Lots (2)")) << user.PageText();
+    user.WaitForPageText("Lots (2)");
   });
   Session([](TUser& user) {
     OpenProject(user, DutchProject, "P-620");
