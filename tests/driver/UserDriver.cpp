@@ -738,6 +738,19 @@ public:
     }
   }
 
+  // Until the edit beside that label (or a part of it) has the focus, as a click into it gives it.
+  void WaitForFocusIn(const std::string& label) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!OnMain([label] {
+      QWidget* input = FindInput(label);
+      QWidget* focus = QApplication::focusWidget();
+      return focus && (focus == input || input->isAncestorOf(focus));
+    })) {
+      if (Clock::now() > deadline) throw TStepError("the edit \"" + label + "\" did not take the focus on a click");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
   // A user points at a row, then clicks where it is shown. The pointer's move is input, which a
   // program still busy with the step before (in a loop that holds input back) takes only once done;
   // the click place is found after that, as a window that grew at the end of that step moved its rows.
@@ -949,15 +962,7 @@ void TUser::ClickInto(const std::string& label, TWhere where) {
     });
   });
   FImpl.Step(where, [&] {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!FImpl.OnMain([label] {
-      QWidget* input = FindInput(label);
-      QWidget* focus = QApplication::focusWidget();
-      return focus && (focus == input || input->isAncestorOf(focus));
-    })) {
-      if (Clock::now() > deadline) throw TStepError("the edit \"" + label + "\" did not take the focus on a click");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    FImpl.WaitForFocusIn(label);
   });
 }
 
@@ -977,15 +982,7 @@ void TUser::TypeInto(const std::string& label, const std::string& text, TWhere w
   });
   FImpl.Step(where, [&] {
     // The click has placed the caret once the edit has the focus.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!FImpl.OnMain([label] {
-      QWidget* input = FindInput(label);
-      QWidget* focus = QApplication::focusWidget();
-      return focus && (focus == input || input->isAncestorOf(focus));
-    })) {
-      if (Clock::now() > deadline) throw TStepError("the edit \"" + label + "\" did not take the focus on a click");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    FImpl.WaitForFocusIn(label);
     FImpl.OnMain([text] {
       PostShortcut("Ctrl+A");
       PostText(QString::fromStdString(text));
@@ -1013,15 +1010,7 @@ void TUser::TypeDate(const std::string& label, const std::string& text, TWhere w
     });
   });
   FImpl.Step(where, [&] {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!FImpl.OnMain([label] {
-      QWidget* input = FindInput(label);
-      QWidget* focus = QApplication::focusWidget();
-      return focus && (focus == input || input->isAncestorOf(focus));
-    })) {
-      if (Clock::now() > deadline) throw TStepError("the edit \"" + label + "\" did not take the focus on a click");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    FImpl.WaitForFocusIn(label);
     FImpl.OnMain([label, text] {
       const QString shown = InputText(FindInput(label));
       int first = 0;
