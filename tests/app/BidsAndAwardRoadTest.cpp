@@ -1,6 +1,6 @@
-// The main window's spreadsheet bid sent after the confirmation and its page exports, as the
-// sample buyer reaches them in the composed program over the stand-in's own sample data (the
-// Bid Management, award and data-export roads walk on the user's driver in tests/roads).
+// The main window's spreadsheet bid sent after the confirmation, as the sample buyer reaches it in
+// the composed program over the stand-in's own sample data (the Bid Management, award, data-export
+// and page-export roads walk on the user's driver in tests/roads).
 
 #include <gtest/gtest.h>
 
@@ -172,44 +172,3 @@ TEST_F(BidsAndAwardRoad, TheMainWindowSendsABiddersWorkbookAfterTheConfirmation)
 }
 
 }  // namespace
-
-// "Export Page to Word" and "Export Page to Excel" of the main window hand the other program the
-// shown page with its charts as pictures (read back with python-docx and zipfile); the page the
-// buyer sees stays as it is.
-TEST_F(BidsAndAwardRoad, TheMainWindowsPageExportsCarryThePagesChartsAsPictures) {
-  OpenBidProject();
-  IWebBrowser& browser = Window->CentralBrowser();
-  browser.LoadHTML("<html><head><title>Award</title></head><body><p>Savings by lot</p>"
-                   "<object width=\"240\" height=\"120\"><p>fallback</p></object></body></html>",
-                   "");
-  ASSERT_TRUE(browser.WaitForDocument(10000));
-  const std::string document = browser.GetDocumentHTML();
-  std::vector<std::string> opened;
-  SetDefaultProgramOpener([&](const std::string& path, std::string&) {
-    opened.push_back(path);
-    return true;
-  });
-  Command("ActionExportToWord").Execute();
-  Command("ActionExportToExcel").Execute();
-  SetDefaultProgramOpener({});
-  EXPECT_EQ(browser.GetDocumentHTML(), document) << "the page is untouched";
-  ASSERT_EQ(opened.size(), 2u);
-  const auto python = [](const std::string& code, const std::string& file) {
-    std::string out;
-    if (FILE* pipe = popen(("/usr/bin/python3 -c \"" + code + "\" '" + file + "' 2>&1").c_str(), "r")) {
-      char buffer[256];
-      while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-      pclose(pipe);
-    }
-    return out;
-  };
-  EXPECT_EQ(python("import sys,docx; d=docx.Document(sys.argv[1]); "
-                   "[print('picture',s.width,s.height) for s in d.inline_shapes]",
-                   opened[0]),
-            "picture 2286000 1143000\n");
-  EXPECT_EQ(python("import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
-                   "print([n for n in z.namelist() if n.startswith('xl/media/')])",
-                   opened[1]),
-            "['xl/media/image1.png']\n");
-  for (const std::string& file : opened) fs::remove(file);
-}

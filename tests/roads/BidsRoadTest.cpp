@@ -1,8 +1,8 @@
-// The bids roads as the sample buyer walks them on the bid project P-610: a bidder's workbook taken
+// The bids roads as the sample buyer walks them: on the bid project P-610 a bidder's workbook taken
 // into Bid Management and awarded, the project's data written to a workbook, Bid Management's own
-// edits and deletions, and a lot's cell moved in the bid-cell mapper. What the program writes is
-// read by an independent reader (openpyxl); each road that saves ends in a second session that
-// sees the result.
+// edits and deletions, and a lot's cell moved in the bid-cell mapper; and the award page of P-102
+// exported with its chart. What the program writes is read by an independent reader (openpyxl,
+// python-docx, zipfile); each road that saves ends in a second session that sees the result.
 
 #include <gtest/gtest.h>
 
@@ -380,6 +380,41 @@ TEST_F(BidsRoad, ALotMappedToAnotherCellTakesItsBidFromThereInTheNextSession) {
     user.Click("Cancel");
     user.WaitForWindowGone("Bid Management");
   });
+}
+
+// The award page of P-102 draws its award by supplier as a chart: "Export Page to Word" and
+// "Export Page to Excel" hand the desktop documents that carry the chart as a picture of its
+// size (read back with python-docx and zipfile), and the page shown stays as it was.
+TEST_F(BidsRoad, ThePageExportsCarryTheAwardPagesChartAsAPicture) {
+  Session([&](TUser& user) {
+    user.ExpandRow("Projects");
+    user.ExpandRow("Current Projects");
+    user.ExpandRow("P-102 Paper tender");
+    user.ClickRow("Award");
+    user.WaitForPageText("Award by supplier");
+    const std::string shown = user.PageText();
+    EXPECT_NE(shown.find("Paper Co"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Reams Ltd"), std::string::npos) << shown;
+    for (const char* item : {"Export Page to Word", "Export Page to Excel"}) {
+      const size_t before = Opened().size();
+      user.ChooseMenu({"Administration", "Export", item});
+      for (int i = 0; i < 600 && Opened().size() == before; ++i) ::usleep(100000);
+      ASSERT_GT(Opened().size(), before) << item << ": nothing was opened";
+    }
+    EXPECT_EQ(user.PageText(), shown) << "the page is untouched";
+  });
+  const std::vector<std::string> opened = Opened();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(Python("import sys, docx\n"
+                   "for shape in docx.Document(sys.argv[1]).inline_shapes:\n"
+                   "    print('picture', shape.width, shape.height)\n",
+                   {opened[0]}),
+            "picture 4572000 1905000\n")
+      << "480 x 200 pixels";
+  EXPECT_EQ(Python("import sys, zipfile\n"
+                   "print([n for n in zipfile.ZipFile(sys.argv[1]).namelist() if n.startswith('xl/media/')])\n",
+                   {opened[1]}),
+            "['xl/media/image1.png']\n");
 }
 
 }  // namespace

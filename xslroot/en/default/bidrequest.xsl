@@ -96,8 +96,9 @@
     <xsl:call-template name="buttons"/>
   </xsl:template>
 
-  <!-- A spreadsheet of bids to send. -->
-  <xsl:template match="qn:submitbids">
+  <!-- A spreadsheet of bids to send: the request always says how it is sent; the service's
+       answer to it does not and is shown as received. -->
+  <xsl:template match="qn:submitbids[@sendmode]">
     <h1>Please confirm your bid submission</h1>
     <table class="bid">
       <tr><th>Project</th><td><xsl:value-of select="$event/@name"/></td></tr>
@@ -130,6 +131,9 @@
       </xsl:if>
       <xsl:if test="@bidid"><tr><th>Bid number</th><td><xsl:value-of select="@bidid"/></td></tr></xsl:if>
       <xsl:if test="@biddatetime"><tr><th>Received</th><td><xsl:value-of select="translate(@biddatetime, 'T', ' ')"/></td></tr></xsl:if>
+      <xsl:for-each select="qn:excelbid[@filename]">
+        <tr><th>Bid file</th><td><xsl:value-of select="@filename"/></td></tr>
+      </xsl:for-each>
     </table>
     <div class="buttons">
       <input type="submit" id="ButtonOK" name="ButtonOK" value="OK"

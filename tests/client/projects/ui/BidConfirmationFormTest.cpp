@@ -84,6 +84,24 @@ TEST_F(BidConfirmationForm, ThePageShowsThePreparedBidAndItsPackages) {
     EXPECT_NE(shown.find(text), std::string::npos) << text;
 }
 
+// A workbook upload: the question names the file and offers OK and Cancel; the service's answer,
+// a qn:submitbids of its own, says the bid was received and offers OK alone.
+TEST_F(BidConfirmationForm, AWorkbookUploadIsAskedAboutThenShownAsReceived) {
+  const TXMLNode request = LoadXML("<qn:submitbids xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"610\" userid=\"502\" "
+                                   "updatedfile=\"true\" sendmode=\"send\" filename=\"/tmp/harbor-final.xlsx\"/>");
+  const std::string asked = BuildBidConfirmationPage(request, Event);
+  for (const char* text : {"Please confirm your bid submission", "/tmp/harbor-final.xlsx", "value=\"OK\"", "value=\"Cancel\""})
+    EXPECT_NE(asked.find(text), std::string::npos) << text;
+  const TXMLNode answer = LoadXML("<qn:submitbids xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"610\" status=\"ok\">"
+                                  "<qn:excelbid excelbidid=\"6303\" eventattendeeid=\"72\" filename=\"harbor-final.xlsx\"/>"
+                                  "</qn:submitbids>");
+  const std::string shown = BuildBidConfirmationPage(answer, Event);
+  for (const char* text : {"Your bid has been received", "harbor-final.xlsx", "value=\"OK\""})
+    EXPECT_NE(shown.find(text), std::string::npos) << text;
+  for (const char* text : {"Please confirm", "value=\"Cancel\""})
+    EXPECT_EQ(shown.find(text), std::string::npos) << text << " in the answer";
+}
+
 TEST_F(BidConfirmationForm, ThePageButtonsTheCloseBoxAndUnknownNames) {
   struct TCase {
     const char* Name;
