@@ -45,7 +45,6 @@ public:
 
   // Starts the end; a second call changes nothing.
   void Begin();
-  bool Begun() const { return FBegun; }
 
 private:
   void Step();

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadSteps.h"
 
 namespace {
 
+using road_steps::OpenProject;
 using user_driver::TUser;
 
 class LiveAuctionRoad : public user_driver::TUserRoad {
@@ -21,12 +23,6 @@ protected:
   static constexpr const char* DutchProject = "P-620 Steel auction";
   static constexpr const char* Wizard = "Dutch Lots and Items Setup";
 
-  static void OpenProject(TUser& user, const std::string& row, const std::string& id) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ClickRow(row);
-    user.WaitForPageText("Project id\t" + id);
-  }
   static void OpenLivePage(TUser& user, const std::string& project, const std::string& title) {
     user.ExpandRow("Projects");
     user.ExpandRow("Current Projects");

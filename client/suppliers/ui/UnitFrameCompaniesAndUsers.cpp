@@ -173,14 +173,7 @@ TFrameCompaniesAndUsers::TFrameCompaniesAndUsers(QWidget* parent) : TQuarnelFram
   auto* buttons = new QHBoxLayout(PanelButtons);
   buttons->addStretch(1);
   ButtonOK = new TButton(PanelButtons, "ButtonOK", "OK");
-  ButtonOK->OnClick = [this](TButton*) {
-    SafeCall(this, [this] {
-      // A click right after a new row was chosen comes before the idle pass has loaded that row:
-      // it is loaded now, as part of the click, so the click is not lost.
-      if (!FOKChecked || SelectedRows() != FOKCheckedSelection) CheckPickerSelection();
-      ActionOK->Execute();
-    });
-  };
+  ButtonOK->OnClick = [this](TButton*) { SafeCall(this, [this] { ExecutePickerOK(); }); };
   ButtonOK->SetDefault(true);
   ButtonCancel = new TButton(PanelButtons, "ButtonCancel", "Cancel");
   ButtonCancel->OnClick = [this](TButton*) { SafeCall(this, [this] { ActionCancel->Execute(); }); };
@@ -944,15 +937,13 @@ void TFrameCompaniesAndUsers::CompanyDoubleClick() {
     return;
   }
   if (FMode == wmPickCompanies || FMode == wmPickOneCompany) {
-    CheckPickerSelection();
-    ActionOK->Execute();
+    ExecutePickerOK();
   }
 }
 
 void TFrameCompaniesAndUsers::UsersDoubleClick() {
   if (FMode == wmPickUsers && ListViewUsers->SelectedCount() > 0) {
-    CheckPickerSelection();
-    ActionOK->Execute();
+    ExecutePickerOK();
   }
 }
 
@@ -988,6 +979,13 @@ void TFrameCompaniesAndUsers::ActionOKUpdate(TAction* action) {
   selection.EverySelectedCompanyHasUsers = every;
   action->SetEnabled(!FOKFailed && IsPickerOKEnabled(selection));
   ButtonOK->setEnabled(action->Enabled());
+}
+
+void TFrameCompaniesAndUsers::ExecutePickerOK() {
+  // A click right after a new row was chosen comes before the idle pass has loaded that row: it
+  // is loaded now, as part of the click, so the click is not lost.
+  if (!FOKChecked || SelectedRows() != FOKCheckedSelection) CheckPickerSelection();
+  ActionOK->Execute();
 }
 
 void TFrameCompaniesAndUsers::CheckPickerSelection() {

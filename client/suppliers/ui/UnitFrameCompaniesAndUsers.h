@@ -356,6 +356,8 @@ private:
   std::unique_ptr<TCompanyRows> FRows;
   // The OK rule loads the rows of one selection once (CheckPickerSelection, after the update).
   void CheckPickerSelection();
+  // OK by a click or a double-click: the current selection's rows loaded first when they are not.
+  void ExecutePickerOK();
   std::vector<int> FOKCheckedSelection;
   bool FOKChecked = false;
   bool FOKCheckPosted = false;
