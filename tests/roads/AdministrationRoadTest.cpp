@@ -185,48 +185,54 @@ TEST_F(AdministrationRoad, AProjectReportFillsTheLibrarysBidSheetWithTheProjects
   EXPECT_EQ(OpenedFiles().size(), 1u) << "nothing more was opened";
 }
 
-// A right changed in the permissions editor by a click on its picture, saved with Finish, is the
-// role's in the next session.
-TEST_F(AdministrationRoad, ARoleRightChangedInThePermissionsEditorIsKeptForTheNextSession) {
-  // The main window keeps the command hidden; the companies and users window offers it.
-  const auto openProjectRoles = [](TUser& user) {
+// A right changed in the permissions editor by a click on its picture and saved with Finish is
+// the role's in the next session: a bidder of that role no longer holds it.
+TEST_F(AdministrationRoad, ARoleRightChangedInThePermissionsEditorIsTheBiddersNextSession) {
+  Session([&](TUser& user) {
+    // The main window keeps the command hidden; the companies and users window offers it.
     user.ChooseMenu({"Action", "Companies and Users"});
     user.WaitForWindow("Companies and Users");
     user.ChooseMenu({"File", "Permissions and Roles"});
     user.WaitForWindow("Permissions and Roles");
+    user.Click("Bidder Permissions");
     user.Click("Projects");
-    user.WaitForText("Manage Roles and Permissions");
-  };
-  Session([&](TUser& user) {
-    openProjectRoles(user);
-    EXPECT_EQ(user.TableCellText("View attendees", "Project Observer", "Access"), "Denied");
-    EXPECT_EQ(user.TableCellText("Edit the project", "Project Observer", "Access"), "Granted");
+    EXPECT_EQ(user.TableCellText("Post to the forum", "Project Bidder", "Access"), "Granted");
+    EXPECT_EQ(user.TableCellText("Spectator", "Project Bidder", "Access"), "Denied");
     EXPECT_FALSE(user.IsEnabled("Finish")) << "nothing changed yet";
     // Out of edit mode a click changes nothing and says why.
-    user.ClickTableCell("View attendees", "Project Observer", "Access");
+    user.ClickTableCell("Post to the forum", "Project Bidder", "Access");
     user.WaitForText("you must first be in edit mode");
     user.Click("OK");
-    EXPECT_EQ(user.TableCellText("View attendees", "Project Observer", "Access"), "Denied");
+    EXPECT_EQ(user.TableCellText("Post to the forum", "Project Bidder", "Access"), "Granted");
     // Edit mode, without the offered export first.
     user.Click("Edit");
     user.WaitForText("export the current configuration to Excel");
     user.Click("No");
-    user.ClickTableCell("View attendees", "Project Observer", "Access");
-    EXPECT_EQ(user.TableCellText("View attendees", "Project Observer", "Access"), "Granted");
-    EXPECT_EQ(user.TableCellText("View attendees", "Project Observer", "Grant"), "Denied") << "only the clicked right";
-    EXPECT_EQ(user.TableCellText("View attendees", "Project Manager", "Access"), "Granted") << "only that role";
+    user.ClickTableCell("Post to the forum", "Project Bidder", "Access");
+    EXPECT_EQ(user.TableCellText("Post to the forum", "Project Bidder", "Access"), "Denied");
+    EXPECT_EQ(user.TableCellText("Access the project", "Project Bidder", "Access"), "Granted") << "only that right";
     user.Click("Finish");
     user.WaitForWindowGone("Permissions and Roles");
     CloseCompanies(user);
   });
+  // A bidder of the role, as the project's attendee properties show his rights.
   Session([&](TUser& user) {
-    openProjectRoles(user);
-    EXPECT_EQ(user.TableCellText("View attendees", "Project Observer", "Access"), "Granted");
-    EXPECT_EQ(user.TableCellText("Edit the project", "Project Observer", "Access"), "Granted");
-    EXPECT_EQ(user.TableCellText("View internal documents", "Project Observer", "Access"), "Denied");
+    OpenProject(user, "P-101 Steel tender", "P-101");
+    user.ChooseMenu({"Action", "Project Attendees"});
+    user.WaitForWindow("Project Attendee Setup");
+    user.WaitForRow("Bidder, Bea");
+    user.DoubleClickRow("Bidder, Bea");
+    user.WaitForWindow("Attendee Properties");
+    user.Click("Permissions");
+    user.WaitForWindow("Permission Overrides");
+    EXPECT_EQ(user.TableCellText("Post to the forum", "Override Permissions", "Access"), "Denied by the role");
+    EXPECT_EQ(user.TableCellText("Access the project", "Override Permissions", "Access"), "Granted by the role");
     user.Click("Cancel");
-    user.WaitForWindowGone("Permissions and Roles");
-    CloseCompanies(user);
+    user.WaitForWindowGone("Permission Overrides");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Attendee Properties");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Project Attendee Setup");
   });
 }
 
