@@ -1,8 +1,9 @@
 // The administration roads as the demo user walks them on the sample subdomain: a user's
 // properties kept for the next session, the audit log of a project, the report manager's report
 // and its page exported as a workbook (read back by openpyxl), a project's custom-report database
-// written where the user chose (read back by sqlite3), a role's right changed in the permissions
-// editor, and the analytics portal tab signed on.
+// written where the user chose (read back by sqlite3), the library's Bid Sheet report run over a
+// project (its workbook read back by xlrd), a role's right changed in the permissions editor, and
+// the analytics portal tab signed on.
 
 #include <gtest/gtest.h>
 
