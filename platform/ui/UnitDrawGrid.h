@@ -2,7 +2,9 @@
 // An owner-drawn grid: fixed rows and columns that stay in place, the others scrolled (rows one
 // at a time, columns by pixels), one current cell. It draws nothing itself but the background
 // and the focus rectangle; OnDrawCell paints each cell, OnMouseDown gets every press after a
-// left or right press on a scrolling cell made it current.
+// left or right press on a scrolling cell made it current. What the cells show is told to
+// assistive technology as an accessible table (fixed rows and columns as its headers), in the
+// words OnDescribeCell gives for what OnDrawCell paints.
 
 #include <functional>
 #include <string>
@@ -12,6 +14,18 @@
 #include <QRect>
 
 class QPainter;
+
+// What a drawn cell shows, in words: its text and, for the pictures drawn in parts of it that a
+// click changes, each part's name (the caption it stands under), what it shows and where.
+struct TDrawnCellPart {
+  std::string Name;
+  std::string Shown;
+  QRect Rect;  // in the viewport
+};
+struct TDrawnCell {
+  std::string Text;
+  std::vector<TDrawnCellPart> Parts;
+};
 
 class TDrawGrid : public QAbstractScrollArea {
   Q_OBJECT
@@ -54,6 +68,11 @@ public:
   std::function<void(TDrawGrid* sender, Qt::MouseButton button, int x, int y)> OnMouseDown;
   std::function<void(TDrawGrid* sender, int col, int row)> OnSelectCell;
   std::function<void(TDrawGrid* sender)> OnTopLeftChanged;
+  // Called with the cell's rectangle in the viewport (empty when it is not shown).
+  std::function<TDrawnCell(TDrawGrid* sender, int col, int row, const QRect& rect)> OnDescribeCell;
+
+  // What the cell shows, from OnDescribeCell (nothing without it).
+  TDrawnCell DescribeCell(int col, int row) const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QDateTimeEdit>
@@ -505,6 +506,59 @@ QAbstractItemView* GridView() {
     }
   if (!fallback) throw TStepError("no grid is shown");
   return fallback;
+}
+
+// --- Drawn tables, as assistive technology reads them
+
+struct TTableCell {
+  QWidget* Widget = nullptr;
+  QAccessibleInterface* Cell = nullptr;  // the cell, or the named part of it
+  QRect Rect;                            // global
+};
+
+// The cell (or its part) of a shown table that is no item view: the row and column found by the
+// texts of their header cells.
+TTableCell FindTableCell(const std::string& rowCaption, const std::string& columnCaption, const std::string& part) {
+  std::vector<std::string> rows, columns;
+  bool anyTable = false;
+  for (QWidget* window : ReachableWindows())
+    for (QWidget* widget : Shown<QWidget>(window)) {
+      if (qobject_cast<QAbstractItemView*>(widget)) continue;
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+      QAccessibleTableInterface* table = face ? face->tableInterface() : nullptr;
+      if (!table) continue;
+      anyTable = true;
+      int row = -1;
+      int column = -1;
+      for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c) {
+          QAccessibleInterface* cell = table->cellAt(r, c);
+          if (!cell) continue;
+          const QString text = cell->text(QAccessible::Name);
+          if (cell->role() == QAccessible::ColumnHeader && !text.isEmpty()) {
+            columns.push_back(Plain(S(text)));
+            if (column < 0 && Same(text, columnCaption)) column = c;
+          } else if (cell->role() == QAccessible::RowHeader && !text.isEmpty()) {
+            if (rows.size() < 60) rows.push_back(Plain(S(text)));
+            if (row < 0 && Same(text, rowCaption)) row = r;
+          }
+        }
+      if (row < 0 || column < 0) continue;
+      QAccessibleInterface* cell = table->cellAt(row, column);
+      if (part.empty()) return {widget, cell, cell->rect()};
+      std::vector<std::string> parts;
+      for (int i = 0; i < cell->childCount(); ++i) {
+        QAccessibleInterface* piece = cell->child(i);
+        if (!piece) continue;
+        parts.push_back(Plain(S(piece->text(QAccessible::Name))));
+        if (Same(piece->text(QAccessible::Name), part)) return {widget, piece, piece->rect()};
+      }
+      throw TStepError("the cell \"" + rowCaption + "\" / \"" + columnCaption + "\" shows no \"" + part +
+                       "\"; it shows: " + Join(parts));
+    }
+  if (!anyTable) throw TStepError("no drawn table is shown");
+  throw TStepError("no drawn table shows the row \"" + rowCaption + "\" and the column \"" + columnCaption +
+                   "\"; rows: " + Join(rows) + "; columns: " + Join(columns));
 }
 
 // --- Menus
@@ -1301,6 +1355,34 @@ std::string TUser::CellText(int row, int column, TWhere where) {
       const QModelIndex index = view->model()->index(row, column, view->rootIndex());
       if (!index.isValid()) throw TStepError("the grid has no cell " + std::to_string(row) + "," + std::to_string(column));
       return S(CellShown(index));
+    });
+  });
+  return text;
+}
+
+void TUser::ClickTableCell(const std::string& rowCaption, const std::string& columnCaption, const std::string& part,
+                           TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([&] {
+      const TTableCell cell = FindTableCell(rowCaption, columnCaption, part);
+      if (cell.Rect.isEmpty())
+        throw TStepError("the cell \"" + rowCaption + "\" / \"" + columnCaption + "\" is not in sight");
+      if (!cell.Widget->isEnabled()) throw TStepError("the table of \"" + rowCaption + "\" is disabled");
+      // The press goes to the child under the point (a scrolled grid's viewport).
+      QWidget* target = cell.Widget->childAt(cell.Widget->mapFromGlobal(cell.Rect.center()));
+      if (!target) target = cell.Widget;
+      PostClick(target, target->mapFromGlobal(cell.Rect.center()));
+    });
+  });
+}
+
+std::string TUser::TableCellText(const std::string& rowCaption, const std::string& columnCaption,
+                                 const std::string& part, TWhere where) {
+  std::string text;
+  FImpl.Act(where, [&] {
+    text = FImpl.OnMain([&] {
+      const TTableCell cell = FindTableCell(rowCaption, columnCaption, part);
+      return S(cell.Cell->text(part.empty() ? QAccessible::Name : QAccessible::Value));
     });
   });
   return text;

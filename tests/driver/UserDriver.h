@@ -138,6 +138,15 @@ public:
   // The same for the cell in that column of the row found by its caption (as ClickRow finds it).
   void ClickCell(const std::string& rowCaption, int column, TWhere where = TWhere::current());
   std::string CellText(const std::string& rowCaption, int column, TWhere where = TWhere::current());
+  // Drawn tables (a grid that paints its cells and tells them to assistive technology as a
+  // table): the cell in the row whose row header shows rowCaption and the column whose column
+  // header shows columnCaption; with part, the picture of that name drawn in the cell (the caption
+  // it stands under, such as "Access"), clicked in its middle.
+  void ClickTableCell(const std::string& rowCaption, const std::string& columnCaption, const std::string& part = {},
+                      TWhere where = TWhere::current());
+  // What that cell, or that picture in it, shows in words.
+  std::string TableCellText(const std::string& rowCaption, const std::string& columnCaption,
+                            const std::string& part = {}, TWhere where = TWhere::current());
   // Picks an item in the open drop-down list (a combo box's popup) by a click.
   void ChooseListItem(const std::string& item, TWhere where = TWhere::current());
 

@@ -172,6 +172,7 @@ TFormPermissions::TFormPermissions(QWidget* owner)
     if (!FBuilding) UpdateActions();
   };
   Grid->OnTopLeftChanged = [this](TDrawGrid*) { TopLeftChanged(); };
+  Grid->OnDescribeCell = [this](TDrawGrid*, int col, int row, const QRect& rect) { return DescribeCell(col, row, rect); };
   const auto tabChanged = [this](int) {
     if (FBuilding) return;
     SelectTab(TabControlUserType->currentIndex(), TabControlPermissionModule->currentIndex());
@@ -316,11 +317,58 @@ void TFormPermissions::DrawCell(int col, int row, const QRect& rect, QPainter& p
   }
   if (FEditor->RowEnum(row) < 0) return;
   const auto [access, grant] = TPermissionsEditor::CellStates(FEditor->Cell(col, row));
+  const auto [accessRect, grantRect] = StateImageRects(rect);
+  painter.drawPixmap(accessRect.topLeft(), FStateImages[std::clamp(access, 0, 4)]);
+  painter.drawPixmap(grantRect.topLeft(), FStateImages[std::clamp(grant, 0, 4)]);
+}
+
+std::pair<QRect, QRect> TFormPermissions::StateImageRects(const QRect& rect) const {
+  const int left = rect.left();
+  const int top = rect.top();
+  const int right = rect.right() + 1;
+  const int bottom = rect.bottom() + 1;
+  const int mid = left + (right - left) / 2;
   const int w = FStateImages[0].width();
   const int h = FStateImages[0].height();
   const int y = (bottom + top - h) / 2;
-  painter.drawPixmap((mid + left - w) / 2, y, FStateImages[std::clamp(access, 0, 4)]);
-  painter.drawPixmap((right + mid - w) / 2, y, FStateImages[std::clamp(grant, 0, 4)]);
+  return {QRect((mid + left - w) / 2, y, w, h), QRect((right + mid - w) / 2, y, w, h)};
+}
+
+// The words for what DrawCell paints: labels and captions as their text, a permission cell's two
+// pictures as parts under the Access and Grant captions.
+TDrawnCell TFormPermissions::DescribeCell(int col, int row, const QRect& rect) const {
+  TDrawnCell cell;
+  if (row >= FEditor->RowCount() || col >= FEditor->ColCount()) return cell;
+  if (col == 0 || row == 0) {
+    cell.Text = row == 1 && col == 0 ? FStickyHeader : FEditor->Cell(col, row);
+    // The default role's star.
+    if (row == 0 && col > 0 && FEditor->ColumnIsDefault(col))
+      cell.Parts.push_back({TranslatedText(SStateDefaultRole), {},
+                            rect.isEmpty() ? QRect()
+                                           : QRect(rect.left() + 4, rect.top() + (rect.height() - FDefaultImage.height()) / 2,
+                                                   FDefaultImage.width(), FDefaultImage.height())});
+    return cell;
+  }
+  if (row == 1) {
+    cell.Text = FAccessCaption + "   " + FGrantCaption;
+    return cell;
+  }
+  if (FEditor->RowEnum(row) < 0) return cell;
+  const auto [access, grant] = TPermissionsEditor::CellStates(FEditor->Cell(col, row));
+  const auto [accessRect, grantRect] = rect.isEmpty() ? std::pair<QRect, QRect>() : StateImageRects(rect);
+  cell.Parts = {{FAccessCaption, StateName(access), accessRect}, {FGrantCaption, StateName(grant), grantRect}};
+  cell.Text = FAccessCaption + ": " + cell.Parts[0].Shown + ", " + FGrantCaption + ": " + cell.Parts[1].Shown;
+  return cell;
+}
+
+std::string TFormPermissions::StateName(int state) const {
+  switch (state) {
+    case 1: return TranslatedText(SStateGranted);
+    case 2: return TranslatedText(SStateDenied);
+    case 3: return TranslatedText(SStateRoleGranted);
+    case 4: return TranslatedText(SStateRoleDenied);
+    default: return {};
+  }
 }
 
 // ---- Editing ------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QPixmap>
 
@@ -19,6 +20,14 @@ class TAction;
 class TActionList;
 class TButton;
 class TDrawGrid;
+struct TDrawnCell;
+
+// What a permission picture shows, in words (for assistive technology).
+inline constexpr const char* SStateGranted = "_CStateGranted|Granted";
+inline constexpr const char* SStateDenied = "_CStateDenied|Denied";
+inline constexpr const char* SStateRoleGranted = "_CStateRoleGranted|Granted by the role";
+inline constexpr const char* SStateRoleDenied = "_CStateRoleDenied|Denied by the role";
+inline constexpr const char* SStateDefaultRole = "_CStateDefaultRole|Default role";
 
 class TFormPermissions : public TQuarnelForm, public IPermissionsEditorPrompts {
   Q_OBJECT
@@ -81,6 +90,10 @@ public:
 
 private:
   void DrawCell(int col, int row, const QRect& rect, QPainter& painter, bool focused);
+  // Where the Access and the Grant picture of a permission cell are drawn.
+  std::pair<QRect, QRect> StateImageRects(const QRect& rect) const;
+  TDrawnCell DescribeCell(int col, int row, const QRect& rect) const;
+  std::string StateName(int state) const;
   void SizeColumns();
   void Toggle(int right);
   void RunRoleOperation(const std::function<int(int col)>& operation);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -1498,3 +1499,56 @@ TEST_F(LocalServiceState, SentMessagesAreDeliveredToTheMailboxInOrder) {
   EXPECT_EQ(read(fs::path(Mailbox) / "2.eml"), second);
   EXPECT_FALSE(fs::exists(fs::path(Mailbox) / "3.eml"));
 }
+
+namespace {
+
+// What Python prints for a program and its arguments (no shell between).
+std::string PythonOutput(const std::string& program, const std::string& argument) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::execl("/usr/bin/python3", "python3", "-c", program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string output;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  return output;
+}
+
+// The library's "Bid Sheet" revision is a real .xlsx report template, as openpyxl reads it: the
+// tags of its bands, the rows the bands' names mark and the query its band names.
+TEST_F(LocalServiceState, TheSampleBidSheetTemplateIsAWorkbookWithBandsAndItsQuery) {
+  TClientSession buyer = Buyer();
+  ASSERT_TRUE(buyer.Node("qn:librarydocuments", "librarydocumentrootid=\"6\""));
+  const std::optional<std::string> bytes = Service->Store().File("rev-5051.xlsx");
+  ASSERT_TRUE(bytes.has_value());
+  const fs::path file = Folder / "bid-sheet.xlsx";
+  std::ofstream(file, std::ios::binary) << *bytes;
+  const std::string shown = PythonOutput(
+      "import sys, openpyxl\n"
+      "book = openpyxl.load_workbook(sys.argv[1])\n"
+      "for ws in book:\n"
+      "    for row in ws.iter_rows():\n"
+      "        for c in row:\n"
+      "            if c.value is not None: print('%s!%s=%s' % (ws.title, c.coordinate, c.value))\n"
+      "for name in book.defined_names.definedName: print('name %s=%s' % (name.name, name.attr_text))\n",
+      file.string());
+  for (const char* expected :
+       {"Bid Sheet!B1=##Project##eventid", "Bid Sheet!C1=##Project##name", "Bid Sheet!A4=##BidSheet##lot",
+        "Bid Sheet!B4=##BidSheet##bidder", "Bid Sheet!C4=##BidSheet##amount", "__SQL!A1=BidSheet",
+        "__SQL!B1=SELECT Lot.name AS lot, Attendee.companyname AS bidder, Bid.bidamount AS amount FROM Bid",
+        "name __BidSheet__='Bid Sheet'!$A$4:$C$4", "name __Project__='Bid Sheet'!$A$1:$C$1"})
+    EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in\n" << shown;
+}
+
+}  // namespace

@@ -2,7 +2,7 @@
 // band of the project's lots and one of its bids, so that a report runs on any project; and one
 // in the survey report root with a survey's questions, answers and scores. The
 // template's revision is downloaded like every library file; the library module answers the
-// node loads.
+// node loads. The library's own sample "Bid Sheet" is made here too (SampleReportWorkbook).
 
 #include <filesystem>
 #include <fstream>
@@ -19,10 +19,10 @@ namespace {
 constexpr const char* SeedPart = "custom report templates";
 constexpr const char* SurveySeedPart = "survey report templates";
 
-// A workbook's bytes, through a file of its own.
-std::string WorkbookBytes(TSheetWorkbook& workbook) {
+// A workbook's bytes, through a file of its own (the extension decides the format).
+std::string WorkbookBytes(TSheetWorkbook& workbook, const char* extension = ".xls") {
   const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("customreport-seed-" + std::to_string(::getpid()) + ".xls");
+      std::filesystem::temp_directory_path() / ("customreport-seed-" + std::to_string(::getpid()) + extension);
   workbook.SaveToFile(file.string());
   std::ifstream in(file, std::ios::binary);
   std::ostringstream bytes;
@@ -77,6 +77,32 @@ std::string LotsAndBidsTemplate() {
   return WorkbookBytes(workbook);
 }
 
+// The library's "Bid Sheet" (.xlsx): the project's id and name, then each bid with its lot's and
+// its bidder's names, through a query of the template's own.
+std::string BidSheetTemplate() {
+  TSheetWorkbook workbook;
+  TSheetWorksheet& sheet = workbook.Sheet(0);
+  sheet.SetName("Bid Sheet");
+  sheet.SetText(0, 0, "Project");
+  sheet.SetText(1, 0, "##Project##eventid");
+  sheet.SetText(2, 0, "##Project##name");
+  sheet.SetText(0, 2, "Lot");
+  sheet.SetText(1, 2, "Bidder");
+  sheet.SetText(2, 2, "Amount");
+  sheet.SetText(0, 3, "##BidSheet##lot");
+  sheet.SetText(1, 3, "##BidSheet##bidder");
+  sheet.SetText(2, 3, "##BidSheet##amount");
+  TSheetWorksheet& queries = workbook.AddSheet("__SQL");
+  queries.SetText(0, 0, "BidSheet");
+  queries.SetText(1, 0,
+                  "SELECT Lot.name AS lot, Attendee.companyname AS bidder, Bid.bidamount AS amount FROM Bid "
+                  "JOIN Lot ON Lot.internallotid = Bid.internallotid "
+                  "JOIN Attendee ON Attendee.eventattendeeid = Bid.eventattendeeid "
+                  "ORDER BY Lot.lotid, Bid.bidamount");
+  workbook.DefinedNames() = {{"__Project__", 0, {0, 0, 2, 0}}, {"__BidSheet__", 0, {0, 3, 2, 3}}};
+  return WorkbookBytes(workbook, ".xlsx");
+}
+
 // The fixture's template document in its report root, its revisions holding the workbook; once.
 void SeedTemplate(TServiceCall& call, const char* part, const char* fixture, const char* root,
                   std::string (*workbook)()) {
@@ -102,6 +128,11 @@ TServiceAnswer Seed(TServiceCall& call) {
 }
 
 }  // namespace
+
+std::string SampleReportWorkbook(const std::string& name) {
+  if (name == "bidsheet") return BidSheetTemplate();
+  return {};
+}
 
 TServiceModule CustomReportsModule() {
   return {"custom reports", {}, {}, {}, {{"*", Seed}}};

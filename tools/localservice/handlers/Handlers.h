@@ -65,6 +65,10 @@ void RefuseDeletingPlacedContractFields(TServiceCall& call, const TXMLNode& defi
 // is: flagged items dropped, the client's marks cleared, new items given ids.
 void PrepareTemplatesOfContractType(TServiceCall& call, const TXMLNode& contractType);
 
+// The bytes of a sample report template the stand-in makes, by the name a library revision's
+// storedworkbook gives; empty for a name it does not know.
+std::string SampleReportWorkbook(const std::string& name);
+
 // The modules of this folder, one function per file.
 TServiceModule CoreSessionModule();
 TServiceModule CoreObjectsModule();

@@ -57,15 +57,18 @@ void SeedTree(TServiceCall& call, const TXMLNode& element, const std::string& ro
   item.SetAttribute("librarydocumenttypeid", type);
   if (name == FolderElement && !folderId.empty()) item.SetAttribute("parentfolderid", folderId);
   if (name == LibraryDocument && !folderId.empty()) item.SetAttribute("librarydocumentfolderid", folderId);
-  // A revision names the fixture its file is made of (a report template the client runs); the
-  // others get a line of text.
+  // A revision names the fixture its file is made of, or the sample workbook (report templates
+  // the client runs); the others get a line of text.
   for (const TXMLNode& revision : item.SelectNodes(".//*[@storedfile]")) {
     const std::string fixture = revision.GetAttribute("storedfixture");
+    const std::string workbook = revision.GetAttribute("storedworkbook");
     revision.RemoveAttribute("storedfixture");
+    revision.RemoveAttribute("storedworkbook");
     call.Store.PutFile(revision.GetAttribute("storedfile"),
-                       !fixture.empty() ? call.Fixture(fixture)
-                                        : "Revision " + revision.GetAttribute("revision") + " of " +
-                                              element.GetAttribute("name") + "\n",
+                       !fixture.empty()    ? call.Fixture(fixture)
+                       : !workbook.empty() ? SampleReportWorkbook(workbook)
+                                           : "Revision " + revision.GetAttribute("revision") + " of " +
+                                                 element.GetAttribute("name") + "\n",
                        "42");
   }
   call.Store.PutObject(item);

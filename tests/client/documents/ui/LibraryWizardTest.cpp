@@ -64,8 +64,9 @@ protected:
     editors.SurveyTemplate = [this](const std::string& xml, bool isNew) {
       Editor.push_back("survey " + LoadXML(xml).GetAttribute("eventquestionnairetemplateid") + (isNew ? " new" : ""));
     };
+    // The downloaded template by its first bytes ("PK" begins an .xlsx workbook).
     editors.ReportDesigner = [this](int set, const std::string&, const std::string& file) {
-      Editor.push_back("report " + std::to_string(set) + " " + connection_test::ReadRaw(file));
+      Editor.push_back("report " + std::to_string(set) + " " + connection_test::ReadRaw(file).substr(0, 2));
     };
     SetLibraryItemEditors(editors);
     User = LoadXML(TesterXml);
@@ -346,7 +347,7 @@ TEST_F(LibraryWizard, OpenItemChoosesTheEditorByKindPagesAndRevisionsRequest) {
       {{"Document Templates", "Letters", "Award Letter"}, WizardPagePermissions, false, ""},
       {{"E-mail Templates", "Invitation"}, WizardPagesBoth, false, "email -1"},
       {{"Survey Templates", "Supplier Survey"}, WizardPageRevisions, false, "survey 9001"},
-      {{"Project Report Templates", "Bid Sheet"}, WizardPagesBoth, false, "report 0 Revision 1 of Bid Sheet\n"},
+      {{"Project Report Templates", "Bid Sheet"}, WizardPagesBoth, false, "report 0 PK"},
       {{"Project Report Templates", "Bid Sheet"}, WizardPageRevisions, true, ""},
       {{"Attachments", "Company Profile"}, WizardPagesBoth, false, ""},
   };
