@@ -500,4 +500,73 @@ TEST_F(LiveAuctionRoad, APollerThatLosesTheServiceAsksWhetherToReconnect) {
   });
 }
 
+// The running Dutch auction's bid graph, opened from Graph Settings on its live page, lists the
+// bidders; the page stays the live page, and leaving it closes the graph.
+TEST_F(LiveAuctionRoad, TheDutchLivePageOpensItsGraphAndLeavingItClosesTheGraph) {
+  Session([](TUser& user) {
+    OpenLivePage(user, DutchProject, DutchLivePage);
+    ASSERT_TRUE(WaitForMenuItem(user, "Administration", "Graph Settings")) << "once the event's bids are open";
+    user.ChooseMenu({"Administration", "Graph Settings..."});
+    user.WaitForWindow("Graph");
+    user.Click("Settings");
+    user.WaitForRow("Bids Inc");
+    user.WaitForRow("Paper Co");
+    user.Screenshot("dutch-graph");
+    EXPECT_NE(user.PageText().find(DutchLivePage), std::string::npos) << "the page is the live page still";
+    user.ClickRow(DutchProject);
+    user.WaitForPageText("Project id\tP-620");
+    user.WaitForWindowGone("Graph");
+  });
+}
+
+// The Dutch proxy-bid window takes a bid for a bidder's lot: a price of a later interval is held
+// until the interval opens, and the window stays for the next bid; a price below the held one
+// opens after the window closes and is refused.
+TEST_F(LiveAuctionRoad, TheDutchProxyBidWindowHoldsABidForALaterInterval) {
+  Session([](TUser& user) {
+    OpenLivePage(user, DutchProject, DutchLivePage);
+    user.ChooseMenu({"Administration", "Submit Proxy Bid..."});
+    user.WaitForWindow("Submit a Proxy Bid");
+    EXPECT_FALSE(user.IsEnabled("Save Bid")) << "no bidder and lot yet";
+    // Paper Co is kept off the sheets: one lot.
+    user.Choose("Bidder", "Paper Co");
+    user.Choose("Lot", "Lot 1: Coils");
+    EXPECT_TRUE(user.IsEnabled("Save Bid"));
+    user.TypeInto("Bid Amount", "545");
+    user.Click("Save Bid");
+    user.WaitForText("The bid has been saved and will be submitted when its interval opens.");
+    user.Click("OK");
+    user.WaitForTextGone("The bid has been saved");
+    user.WaitForWindow("Submit a Proxy Bid");
+    user.TypeInto("Bid Amount", "530");
+    user.Click("Save Bid");
+    user.WaitForText("The bid falls within an interval that opens after the bid window closes.");
+    user.Click("OK");
+    user.WaitForTextGone("The bid falls within");
+    user.Click("Close");
+    user.WaitForWindowGone("Submit a Proxy Bid");
+  });
+}
+
+// The buyer pages a bidder of the polled auction: the message goes at once into the thread, the
+// window then belongs to that bidder's thread, and leaving the event tells the thread so.
+TEST_F(LiveAuctionRoad, AnInstantMessageGoesToTheChosenBidder) {
+  Session([](TUser& user) {
+    OpenLivePage(user, PolledProject, "(live)");
+    user.ChooseMenu({"Administration", "Send Instant Message..."});
+    user.WaitForWindow("Send Instant Message");
+    user.Choose("To", "Northwind Packaging (Nora North)");
+    user.TypeInto("Message Text", "Can you hold 940 until Friday?");
+    user.Click("Send Message");
+    user.WaitForWindow("Northwind Packaging (Nora North) -- Send Instant Message");
+    user.WaitForText("Can you hold 940 until Friday?");
+    EXPECT_EQ(user.FieldText("Message Text"), "") << "the sent text leaves the edit";
+    EXPECT_EQ(user.FieldText("To"), "Northwind Packaging (Nora North)");
+    user.Screenshot("instant-message");
+    user.ClickRow(PolledProject);
+    user.WaitForPageText("Project id\tP-630");
+    user.WaitForText("(left event)");
+  });
+}
+
 }  // namespace
