@@ -50,6 +50,9 @@ public:
   virtual void SendInstantMessage(TNavigationNode& node) { (void)node; }
   // Where the view hands every new event document with the graph lot, for the item-bids panel.
   virtual void SetItemBidsTarget(std::function<void(const TXMLNode& eventXml, int lotId)> target) { (void)target; }
+  // The main window closes: the view's windows of their own (the instant messages) close with it,
+  // so that the program ends.
+  virtual void CloseWindows() {}
 };
 
 using TLiveEventViewFactory = std::function<std::unique_ptr<ILiveEventView>(ILiveEventViewHost& host)>;

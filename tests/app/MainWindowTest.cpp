@@ -822,7 +822,7 @@ TEST_F(MainWindow, ProjectCommandsExportTheProjectAndDeleteItAfterBothBoxes) {
   Open();
   TNavigationNode* current = Root()->Child(0)->Child(0);
   ASSERT_EQ(current->Kind(), nkCurrentEvents);
-  ASSERT_EQ(current->Count(), 5);
+  ASSERT_EQ(current->Count(), 6);
   TNavigationNode* project = current->Child(1);
   ASSERT_EQ(project->Element().GetAttribute("internaleventid"), "102");
   Tree().SelectNode(project);
@@ -850,16 +850,16 @@ TEST_F(MainWindow, ProjectCommandsExportTheProjectAndDeleteItAfterBothBoxes) {
   Prompt.ExpectMessageDlg("YOU CANNOT UNDO THIS ACTION!", mrCancel);
   run("ActionDeleteEvent");
   EXPECT_EQ(Count("update"), 0);
-  EXPECT_EQ(current->Count(), 5);
+  EXPECT_EQ(current->Count(), 6);
 
   Prompt.ExpectMessageDlg("Are you sure you want to delete this project?", mrOk);
   Prompt.ExpectMessageDlg("YOU CANNOT UNDO THIS ACTION!", mrOk);
   run("ActionDeleteEvent");
   EXPECT_EQ(Count("update"), 1);
-  ASSERT_EQ(current->Count(), 4);
+  ASSERT_EQ(current->Count(), 5);
   EXPECT_EQ(Tree().Selected(), current->Child(0)) << "the project above is selected";
   Window->NavigationTree().RefreshNode(current, true, true);
-  ASSERT_EQ(current->Count(), 4);
+  ASSERT_EQ(current->Count(), 5);
   EXPECT_EQ(current->Child(0)->Element().GetAttribute("internaleventid"), "101") << "gone after a reload";
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

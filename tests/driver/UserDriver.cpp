@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -109,12 +111,22 @@ int RunTool(const std::vector<std::string>& arguments, const std::string& input 
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string ReadFile(const std::string& path);
+
 void EndProcess(pid_t pid, bool group) {
   if (pid <= 0) return;
   ::kill(group ? -pid : pid, SIGTERM);
   for (int i = 0; i < 100; ++i) {
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return;
+    const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+    if (waited == pid) return;
+    // Another process's child (the test's stand-in stopped from a session): ended once it is gone
+    // or a zombie its parent reaps.
+    if (waited < 0 && errno == ECHILD) {
+      const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+      const size_t close = stat.rfind(')');
+      if (stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z')) return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ::kill(group ? -pid : pid, SIGKILL);
@@ -1725,6 +1737,8 @@ std::string TStandIn::Host() const { return "127.0.0.1:" + std::to_string(FPort)
 void TStandIn::Start() {
   if (FPid > 0) return;
   const std::string output = FFolder + "/service.out";
+  // A restart must not read the address the last run wrote before this one truncates the file.
+  ::unlink(output.c_str());
   const std::vector<std::string> arguments = {BuiltPath("localservice"), "--https", "--cert", FCertFile, "--key", FKeyFile,
                                               "--port", std::to_string(FPort), "--data",
                                               SourceDir() + "/tools/localservice/data", "--packet-key-file",
@@ -1766,6 +1780,12 @@ void TStandIn::Start() {
 void TStandIn::Stop() {
   EndProcess(FPid, false);
   FPid = -1;
+}
+
+void TStandIn::EnsureRunning() {
+  if (FPid > 0 && ::waitpid(FPid, nullptr, WNOHANG) == 0) return;
+  FPid = -1;
+  Start();
 }
 
 // --- The road
@@ -1936,8 +1956,9 @@ void TUserRoad::Session(const std::function<void(TUser&)>& walk) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  // The browser's helper processes go with the session.
+  // The browser's helper processes go with the session (and a stand-in the walk started again).
   ::kill(-pid, SIGKILL);
+  if (FStandIn) FStandIn->EnsureRunning();
   if (!ended) {
     ::waitpid(pid, &status, 0);
     ADD_FAILURE() << "the session did not end within " << SessionLimitSeconds << " s";

@@ -53,6 +53,9 @@ public:
   void Start();
   void Stop();
   bool Running() const { return FPid > 0; }
+  // Started again unless its process still runs: after a walk that stopped it (the service gone
+  // away) and started it in the session's process, which the session's end takes with it.
+  void EnsureRunning();
   // "127.0.0.1:PORT", as a connection's server.
   std::string Host() const;
   const std::string& CertFile() const { return FCertFile; }
@@ -239,7 +242,8 @@ protected:
   bool EndsOnTerminationSignals = false;
 
   // One run of the program with the user signed in (the connection's page shown); walk does the
-  // rest. Skipped when the test has failed already. The session's failures are the test's.
+  // rest. A walk may stop and start the stand-in (StandIn()) as the service going away and coming
+  // back; the next session finds it running. Skipped when the test has failed already. The session's failures are the test's.
   void Session(const std::function<void(TUser&)>& walk);
   TStandIn& StandIn() { return *FStandIn; }
   const std::string& Folder() const { return FFolder; }

@@ -44,7 +44,7 @@ TEST_F(ShellRoad, BrowsesFromTheTreeToAProjectPageAndOnByItsLinks) {
     user.ExpandRow("Projects");
     user.ExpandRow("Current Projects");
     for (const char* project : {"P-101 Steel tender", "P-102 Paper tender", "P-610 Packaging tender",
-                                "P-620 Steel auction", "P-630 Corrugated sheets auction"})
+                                "P-620 Steel auction", "P-630 Corrugated sheets auction", "P-640 Carton board auction"})
       user.WaitForRow(project);
     user.ClickRow("P-610 Packaging tender");
     user.WaitForPageText("Project id\tP-610");

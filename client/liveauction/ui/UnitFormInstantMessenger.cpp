@@ -317,6 +317,13 @@ TFormInstantMessenger* TInstantMessengers::Create() {
   return window;
 }
 
+void TInstantMessengers::CloseAll() {
+  // A copy: a window may leave the list as it closes.
+  const std::vector<QPointer<TFormInstantMessenger>> windows = FWindows;
+  for (const QPointer<TFormInstantMessenger>& window : windows)
+    if (window) window->close();
+}
+
 void TInstantMessengers::Forget(TFormInstantMessenger* window) {
   std::erase_if(FWindows, [window](const QPointer<TFormInstantMessenger>& w) { return !w || w.data() == window; });
 }

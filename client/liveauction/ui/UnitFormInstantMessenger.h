@@ -104,6 +104,8 @@ public:
   // The user entered or left the event's view: its windows send the notice, and are enabled or disabled.
   void EnteredEvent(const std::string& internalEventId);
   void LeftEvent(const std::string& internalEventId);
+  // Every window closed, as the program ends.
+  void CloseAll();
   // The application became active: the active window stops flashing.
   void ApplicationActivated();
 

@@ -24,6 +24,7 @@ public:
   TLiveEventPollerInfo PollerInfo() const override { return FView.PollerInfo(); }
   void SendInstantMessage(TNavigationNode& node) override;
   void SetItemBidsTarget(std::function<void(const TXMLNode& eventXml, int lotId)> target) override;
+  void CloseWindows() override { FMessengers.CloseAll(); }
 
   TLiveEventView& View() { return FView; }
   TInstantMessengers& Messengers() { return FMessengers; }

@@ -447,6 +447,7 @@ void TFormTarvixBrowser::FormCloseQuery(bool& canClose) {
 void TFormTarvixBrowser::FormClose(TCloseAction& action) {
   (void)action;
   StopLiveEvent();
+  if (FLiveEventView) FLiveEventView->CloseWindows();
   FClosing = true;
   SaveContractManagementSettings();
   SaveConnections();

@@ -170,7 +170,7 @@ protected:
 
 TEST_F(SampleProjectObjects, EveryListedProjectReadsWholeThroughItsDataObjects) {
   const std::vector<std::string> ids = ListedProjects();
-  EXPECT_EQ(ids, (std::vector<std::string>{"101", "102", "610", "620", "630"}))
+  EXPECT_EQ(ids, (std::vector<std::string>{"101", "102", "610", "620", "630", "640"}))
       << "the bid project, the Dutch auction and the live auction are listed";
   for (const std::string& id : ids) {
     SCOPED_TRACE("project " + id);

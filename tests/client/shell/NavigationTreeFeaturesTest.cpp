@@ -397,18 +397,18 @@ TEST_F(NavigationFeatures, AClosedProjectMovesToHistoricalProjects) {
   TNavigationNode* projects = Kind(Connection(), nkProjects);
   TNavigationNode* current = Kind(projects, nkCurrentEvents);
   TNavigationNode* project = OpenProject();
-  ASSERT_EQ(current->Count(), 5);
+  ASSERT_EQ(current->Count(), 6);
   const TXMLNode currentElement = current->Element();
 
   // Still open: it stays where it is, nothing is asked.
   Service->ClearRequests();
   Tree->MoveProjectByStatus(QnElement("<qn:event eventstatusid=\"1\"/>"), project);
-  EXPECT_EQ(current->Count(), 5);
+  EXPECT_EQ(current->Count(), 6);
   for (const std::string& root : Roots()) EXPECT_NE(root, "historicalevents");
 
   Tree->MoveProjectByStatus(QnElement("<qn:event eventstatusid=\"2\"/>"), project);
   TNavigationNode* historical = Kind(projects, nkHistoricalEvents);
-  EXPECT_EQ(Captions(current), "P-102 Paper tender,P-610 Packaging tender,P-620 Steel auction,P-630 Corrugated sheets auction");
+  EXPECT_EQ(Captions(current), "P-102 Paper tender,P-610 Packaging tender,P-620 Steel auction,P-630 Corrugated sheets auction,P-640 Carton board auction");
   EXPECT_FALSE(currentElement.SelectSingleNode("qn:event[@internaleventid = '101']")) << "its element left too";
   ASSERT_EQ(Captions(historical), "P-101 Steel tender");
   EXPECT_EQ(Tree->Selected(), historical->Child(0));

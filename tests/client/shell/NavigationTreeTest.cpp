@@ -180,7 +180,7 @@ TEST_F(NavigationTree, ProjectsLoadOnExpandAndRefreshingNodesRequestOnEverySelec
   TNavigationNode* current = ChildOfKind(Connection(), nkCurrentEvents);
   ASSERT_NE(current, nullptr);
   ASSERT_TRUE(Tree->Expand(current));
-  ASSERT_EQ(current->Count(), 5);
+  ASSERT_EQ(current->Count(), 6);
   TNavigationNode* project = current->Child(0);
   EXPECT_EQ(project->Kind(), nkEvent);
   EXPECT_EQ(project->Caption(), "P-101 Steel tender");

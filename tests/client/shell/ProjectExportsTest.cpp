@@ -449,7 +449,7 @@ protected:
 };
 
 TEST_F(ProjectDeletion, OnlyTwoOKsDeleteAndTheNodeAboveIsSelectedAndTheProjectStaysGone) {
-  ASSERT_EQ(ListedIds(), (std::vector<std::string>{"101", "102", "610", "620", "630"}));
+  ASSERT_EQ(ListedIds(), (std::vector<std::string>{"101", "102", "610", "620", "630", "640"}));
   struct TCase {
     const char* Name;
     std::vector<bool> Answers;
@@ -492,14 +492,14 @@ TEST_F(ProjectDeletion, OnlyTwoOKsDeleteAndTheNodeAboveIsSelectedAndTheProjectSt
     EXPECT_NE(sent[0].find("internaleventid=\"102\""), std::string::npos) << sent[0];
     EXPECT_EQ(Tree->Selected(), above);
     EXPECT_EQ(above->Element().GetAttribute("internaleventid"), "101") << "the project above it";
-    EXPECT_EQ(ListedIds(), (std::vector<std::string>{"101", "610", "620", "630"}));
+    EXPECT_EQ(ListedIds(), (std::vector<std::string>{"101", "610", "620", "630", "640"}));
     EXPECT_FALSE(Current()->Element().SelectSingleNode("qn:event[@internaleventid = '102']"))
         << "its XML left the folder's";
     EXPECT_EQ(shown, 1);
   }
   // Reloaded, the folder lists what the service keeps.
   Tree->RefreshNode(Current(), true, true);
-  EXPECT_EQ(ListedIds(), (std::vector<std::string>{"101", "610", "620", "630"}));
+  EXPECT_EQ(ListedIds(), (std::vector<std::string>{"101", "610", "620", "630", "640"}));
 }
 
 TEST_F(ProjectDeletion, ARefusedDeletionLeavesTheProjectInTheTree) {
@@ -516,7 +516,7 @@ TEST_F(ProjectDeletion, ARefusedDeletionLeavesTheProjectInTheTree) {
   });
   EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
   EXPECT_EQ(Tree->Selected(), project);
-  EXPECT_EQ(ListedIds(), (std::vector<std::string>{"101", "102", "610", "620", "630"}));
+  EXPECT_EQ(ListedIds(), (std::vector<std::string>{"101", "102", "610", "620", "630", "640"}));
 }
 
 }  // namespace

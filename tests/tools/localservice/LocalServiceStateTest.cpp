@@ -142,8 +142,8 @@ TEST_F(LocalServiceState, NodesListsAndObjectsAnswerFromTheSeed) {
   // A list holds its objects as placeholders; each answers in full on its own.
   const TXMLNode current = buyer.Node("qn:currentevents", "");
   ASSERT_TRUE(current);
-  ASSERT_EQ(current.SelectNodes("qn:event[@received = 'false']").Length(), 5)
-      << "the three tenders, the Dutch auction and the live auction";
+  ASSERT_EQ(current.SelectNodes("qn:event[@received = 'false']").Length(), 6)
+      << "the three tenders, the Dutch auction and the two polled live auctions";
   EXPECT_FALSE(current.SelectSingleNode("qn:event/qn:lotgroups"));
   EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"102\"").GetAttribute("name"), "Paper tender");
   EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"610\"").SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 7)
@@ -160,7 +160,7 @@ TEST_F(LocalServiceState, NodesListsAndObjectsAnswerFromTheSeed) {
 // A project on the service always has its type, which the client reads as a number.
 TEST_F(LocalServiceState, EverySampleProjectAnswersWithItsType) {
   TClientSession buyer = Buyer();
-  for (const char* id : {"101", "102", "610", "620", "630"}) {
+  for (const char* id : {"101", "102", "610", "620", "630", "640"}) {
     const std::string type = buyer.Node("qn:event", std::string("internaleventid=\"") + id + "\"").GetAttribute("eventtype");
     EXPECT_FALSE(type.empty()) << id;
     EXPECT_EQ(type.find_first_not_of("0123456789"), std::string::npos) << id << ": " << type;
@@ -171,7 +171,7 @@ TEST_F(LocalServiceState, EverySampleProjectAnswersWithItsType) {
 // sample project nobody changed reports the revision it is served with.
 TEST_F(LocalServiceState, EverySampleProjectReportsTheRevisionItIsServedWith) {
   TClientSession buyer = Buyer();
-  for (const char* id : {"101", "102", "610", "620", "630"}) {
+  for (const char* id : {"101", "102", "610", "620", "630", "640"}) {
     const TXMLNode event = buyer.Node("qn:event", std::string("internaleventid=\"") + id + "\"");
     ASSERT_TRUE(event) << id;
     const TXMLNode answer =

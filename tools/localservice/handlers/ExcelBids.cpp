@@ -2,7 +2,8 @@
 // (qn:eventexcelbidfields), its bidders' final uploaded workbooks (qn:finalexcelbids, each with
 // a url on the download path) and qn:submitbids, which stores an uploaded workbook as the
 // bidder's final one or stores the bids read out of one. The bid project 610 starts with a map,
-// three fields and two workbooks (answers/excelbidseed.xml).
+// three fields and two workbooks, the live auction 640 with a map and a field and no workbook
+// (answers/excelbidseed.xml).
 
 #include <algorithm>
 
@@ -189,6 +190,7 @@ TServiceAnswer SubmitBids(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::string projectId = ProjectIdOf(request);
   EnsureSeed(call);
+  EnsureLazyProject(call, projectId);
   if (!call.Store.HasObject({"qn:event", projectId}))
     throw ELocalServiceRefusal("The project " + projectId + " does not exist.");
   std::string content;

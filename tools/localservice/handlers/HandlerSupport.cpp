@@ -199,7 +199,7 @@ double FixSampleClock(TLocalStore& store, TDateTime now) {
     store.SetMetaValue(SampleClockShiftName, std::to_string(minutes));
     shift = minutes / 1440.0;
     std::vector<TStoreKey> clocked = store.Objects("qn:liveevent2");
-    for (const char* project : {DutchProjectId, LiveAuctionProjectId})
+    for (const char* project : {DutchProjectId, LiveAuctionProjectId, SpreadsheetAuctionProjectId})
       if (store.HasObject({"qn:event", project})) clocked.push_back({"qn:event", project});
     for (const TStoreKey& key : clocked) {
       const TXMLNode object = StoredObject(store, key);
@@ -217,4 +217,5 @@ void EnsureLazyProject(TServiceCall& call, const std::string& projectId) {
   if (projectId == BidProjectId) EnsureSeededProject(call, "bidproject", false);
   else if (projectId == DutchProjectId) EnsureSeededProject(call, "dutchproject", true);
   else if (projectId == LiveAuctionProjectId) EnsureSeededProject(call, "liveauction", true);
+  else if (projectId == SpreadsheetAuctionProjectId) EnsureSeededProject(call, "spreadsheetauction", true);
 }

@@ -182,6 +182,8 @@ void EnsureBidProject(TServiceCall& call);
 inline constexpr const char* DutchProjectId = "620";
 // The sample live auction (answers/liveauction.xml), polled with a scripted bidder.
 inline constexpr const char* LiveAuctionProjectId = "630";
+// A second polled live auction, taking spreadsheet bids (answers/spreadsheetauction.xml).
+inline constexpr const char* SpreadsheetAuctionProjectId = "640";
 void EnsureLazyProject(TServiceCall& call, const std::string& projectId);
 // The sample's live events and the projects they run were written for one moment, SampleMoment
 // (UTC). Their times move by one shift of whole minutes that makes this moment the stand-in's

@@ -168,12 +168,14 @@ TServiceAnswer LiveEventNode(TServiceCall& call) {
   return {true, AsLiveElement(project, request.NodeName()).Xml(), {}};
 }
 
-// The sample live auction fetched: the project with its live event as a child node of the tree.
+// A sample polled live auction fetched: the project with its live event as a child node of the
+// tree.
 TServiceAnswer LiveAuctionProject(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
-  if (request.NodeName() != "qn:event" || request.GetAttribute("internaleventid") != LiveAuctionProjectId) return {};
-  EnsureLazyProject(call, LiveAuctionProjectId);
-  const TXMLNode project = StoredObject(call.Store, {"qn:event", LiveAuctionProjectId});
+  const std::string id = request.GetAttribute("internaleventid");
+  if (request.NodeName() != "qn:event" || (id != LiveAuctionProjectId && id != SpreadsheetAuctionProjectId)) return {};
+  EnsureLazyProject(call, id);
+  const TXMLNode project = StoredObject(call.Store, {"qn:event", id});
   if (!project) return {};
   const TXMLNode answer = LoadXML(project.Xml());
   answer.SetAttribute("received", "true");

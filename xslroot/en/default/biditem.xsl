@@ -55,7 +55,7 @@
               </tr>
               <xsl:for-each select="$lot/qn:items/qn:item[not(@deleted = '1')]">
                 <tr>
-                  <td><xsl:value-of select="@name"/></td>
+                  <td><label for="EditItemBid_{@internalitemid}"><xsl:value-of select="@name"/></label></td>
                   <td><xsl:value-of select="@partnumber"/></td>
                   <td><xsl:value-of select="@quantity"/></td>
                   <td><xsl:value-of select="@pricedper"/></td>

@@ -205,7 +205,7 @@ TEST_F(NavigationTreeFrame, ProjectsLoadWhenOpenedAndDemoProjectsAreDrawnApart) 
   Frame->ExpandNode(current);
   EXPECT_EQ(RequestRoots(), (std::vector<std::string>{"currentevents"}));
   TTreeNode* list = Frame->TreeNodeOf(current);
-  ASSERT_EQ(list->Count(), 5);
+  ASSERT_EQ(list->Count(), 6);
   EXPECT_TRUE(list->Expanded());
   TTreeNode* steel = list->Item(0);
   TTreeNode* paper = list->Item(1);
@@ -387,7 +387,7 @@ TEST_F(NavigationTreeFrame, DeletionsKeepTheWidgetInStep) {
   EXPECT_EQ(deleted.back(), project);
   EXPECT_EQ(Frame->Selected(), current);
   EXPECT_EQ(Frame->TreeNodeOf(project), nullptr);
-  ASSERT_EQ(Frame->TreeNodeOf(current)->Count(), 4);
+  ASSERT_EQ(Frame->TreeNodeOf(current)->Count(), 5);
   ExpectWidgetMirrorsModel();
 
   // Deleting an unselected node leaves the selection alone.
