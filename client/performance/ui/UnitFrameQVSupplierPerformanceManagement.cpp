@@ -11,6 +11,7 @@
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQVPermissions.h"
@@ -77,18 +78,6 @@ QAction* TFrameSupplierPerformanceManagement::AddAction(const char* name, const 
   return action;
 }
 
-// The windows behind these commands come with later versions of the module.
-QAction* TFrameSupplierPerformanceManagement::AddUnavailable(const char* name, const char* caption, QKeySequence key) {
-  auto* action = new QAction(Q(caption), this);
-  action->setObjectName(name);
-  if (!key.isEmpty()) action->setShortcut(key);
-  MarkActionUnavailable(*action, caption);
-  addAction(action);
-  FActions.push_back(action);
-  FUnavailable.push_back(action);
-  return action;
-}
-
 QAction* TFrameSupplierPerformanceManagement::FindAction(const std::string& name) const {
   for (QAction* action : FActions)
     if (SameText(action->objectName().toStdString(), name)) return action;
@@ -143,7 +132,7 @@ TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget
   });
   AddAction("ActionWebBrowserGoToScorecard", "ActionWebBrowserGoToScorecard", {}, [this] { GoToScorecardLink(); });
   AddAction("ActionWebBrowserBreadcrumbExecute", "ActionWebBrowserBreadcrumbExecute", {}, [this] { BreadcrumbLink(); });
-  AddUnavailable("ActionEmailAttendees", "ActionEmailAttendees");
+  AddAction("ActionEmailAttendees", "ActionEmailAttendees", {}, [this] { EmailAttendees(); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -336,8 +325,6 @@ void TFrameSupplierPerformanceManagement::UpdateActions() {
   ActionScorecardReporting->setEnabled(scorecard && scorecard->CanViewReports());
   ActionManageTriggers->setEnabled(scorecard && scorecard->IsReceived());
   ActionMetricAdministration->setEnabled(signedIn && HasScorecardSubdomainPermission(PermissionMetricAdministration));
-  // The commands whose windows are not in this version stay disabled whatever the selection.
-  for (QAction* action : FUnavailable) action->setEnabled(false);
 }
 
 std::string TFrameSupplierPerformanceManagement::Param(const char* name) const {
@@ -486,6 +473,15 @@ void TFrameSupplierPerformanceManagement::EditScorecard(TTreeNodeHelperScorecard
     if (TTreeNodeHelperDashboard* dashboard = FrameTreeView->DashboardHelper())
       if (TTreeNode* found = dashboard->FindOrAddScorecardNode(*added)) FrameTreeView->Select(found);
   TreeViewChange();
+}
+
+void TFrameSupplierPerformanceManagement::EmailAttendees() {
+  TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper();
+  if (!helper) throw EQuarnelError(Text(SErrorNoScorecardSelected));
+  // The dashboard's lists carry scorecards without their attendees.
+  if (!helper->IsReceived()) ReloadScorecardNode(*helper);
+  TQVScorecard& scorecard = helper->Scorecard();
+  ExecuteSendEmailForm(ScorecardAttendeesEmail(scorecard, LiveScorecardAttendees(scorecard), ScorecardRoles()));
 }
 
 void TFrameSupplierPerformanceManagement::ManageTriggers() {
