@@ -458,20 +458,14 @@ void TFrameSupplierPerformanceManagement::EditScorecard(TTreeNodeHelperScorecard
     TreeViewChange();
     return;
   }
+  // A new scorecard changes the dashboard's figures and lists: the dashboard comes again from the
+  // service, and the new scorecard's node is selected in the branch that lists it.
   TQVScorecard& saved = editor->GetSavedScorecard();
-  TQVScorecard* added = nullptr;
-  const auto addTo = [&](TQVDataObjectListParent& list) {
-    auto item = TQVScorecard::CreateNewChild(list);
-    item->SetXML(saved.GetXML());
-    TQVScorecard* raw = item.get();
-    list.AddItem(std::move(item));
-    if (!added) added = raw;
-  };
-  if (FrameTreeView->ShowsAllScorecards()) addTo(FDashboard->GetAllScorecards());
-  if (FrameTreeView->ShowsMyScorecards() && saved.HasAttendeeUser(Session().UserId())) addTo(FDashboard->GetMyScorecards());
-  if (added)
-    if (TTreeNodeHelperDashboard* dashboard = FrameTreeView->DashboardHelper())
-      if (TTreeNode* found = dashboard->FindOrAddScorecardNode(*added)) FrameTreeView->Select(found);
+  const std::string id = saved.GetScorecardID().GetAsString();
+  const bool attends = saved.HasAttendeeUser(Session().UserId());
+  RequestDataObject(Session(), *FDashboard);
+  FrameTreeView->Rebuild(*FDashboard);
+  if (TTreeNode* found = FrameTreeView->FindScorecardNode(id, attends)) FrameTreeView->Select(found);
   TreeViewChange();
 }
 
