@@ -34,7 +34,6 @@
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormQVSupplierPerformanceManagement.h"
-#include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitForms.h"
