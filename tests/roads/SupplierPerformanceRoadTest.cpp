@@ -1,7 +1,8 @@
 // Roads of the supplier performance tab as the demo user walks them on the sample subdomain: the
 // logistics scorecard's attendees written to from their page (the message read back by Python's
-// email package), the scorecard editor's preview of the scorecard, and a new scorecard made with
-// the wizard, weighted, and counted on the dashboard there and in the next session.
+// email package), the scorecard editor's preview of the scorecard, a new scorecard made with the
+// wizard, weighted, and counted on the dashboard there and in the next session, and a new input
+// metric's typed prompt as the metric page shows it.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,42 @@ TEST_F(SupplierPerformanceRoad, ANewScorecardIsWeightedByItsAuthorAndCountedOnTh
     user.ExpandRow("My Scorecards");
     user.WaitForRow("SC-2026-03 - Warehouse partners 2027");
   });
+}
+
+// A prompt typed into the new input metric's inspector reads on the metric's page as typed, in
+// this session and the next.
+TEST_F(SupplierPerformanceRoad, APromptTypedForANewInputMetricShowsAsTyped) {
+  const auto openPriceScore = [](TUser& user) {
+    OpenModule(user);
+    user.Click("Metric Administration...");
+    user.WaitForWindow("Metric Administration");
+    user.WaitForRow("PriceScore");
+    user.ClickRow("PriceScore");
+    user.WaitForPageText("Price < 10 & \"fair\"");
+    const std::string page = user.PageText();
+    EXPECT_EQ(page.find("plaintext"), std::string::npos) << page;
+    EXPECT_EQ(page.find("&lt;"), std::string::npos) << page;
+    user.CloseWindow("Metric Administration");
+    user.WaitForWindowGone("Metric Administration");
+  };
+  Session([](TUser& user) {
+    OpenModule(user);
+    user.Click("Metric Administration...");
+    user.WaitForWindow("Metric Administration");
+    user.ChooseMenu({"New", "Input Metric..."});
+    user.WaitForWindow("Input Metric Properties");
+    user.ClickCell("Name", 1);
+    user.Type("PriceScore");
+    user.Press("Return");
+    user.ClickCell("Prompt", 1);
+    user.Type("Price < 10 & \"fair\"");
+    user.Press("Return");
+    user.Click("OK");
+    user.WaitForWindowGone("Input Metric Properties");
+    user.CloseWindow("Metric Administration");
+    user.WaitForWindowGone("Metric Administration");
+  });
+  Session(openPriceScore);
 }
 
 }  // namespace
