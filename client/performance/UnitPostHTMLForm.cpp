@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "GLOBAL/FastXMLWriter.h"
+#include "platform/rtl/SysUtils.h"
 
 TPostHTMLForm::TPostHTMLForm(std::string action) : FAction(std::move(action)) {}
 
@@ -51,4 +52,22 @@ void TPostHTMLForm::Clear() {
   for (std::string& value : FValues) value.assign(value.size(), '\0');
   FNames.clear();
   FValues.clear();
+}
+
+std::string ServicePageOrigin(const std::string& address) {
+  const std::string lower = LowerCase(address);
+  size_t start = 0;
+  if (lower.rfind("https://", 0) == 0)
+    start = 8;
+  else if (lower.rfind("http://", 0) == 0)
+    start = 7;
+  else
+    return {};
+  const size_t end = lower.find_first_of("/?#", start);
+  return lower.substr(0, end == std::string::npos ? lower.size() : end);
+}
+
+std::function<bool(const std::string& url)> SameServiceOrigin(const std::string& address) {
+  const std::string origin = ServicePageOrigin(address);
+  return [origin](const std::string& url) { return !origin.empty() && ServicePageOrigin(url) == origin; };
 }

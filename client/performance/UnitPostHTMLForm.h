@@ -4,6 +4,7 @@
 // the signed-in user's password, so callers give it to the browser from memory and never log,
 // show or store its text.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,9 @@ private:
   std::vector<std::string> FNames;
   std::vector<std::string> FValues;
 };
+
+// Scheme, host and port of an http or https address, lower case; empty for any other.
+std::string ServicePageOrigin(const std::string& address);
+// The navigation filter of a window showing service pages: only addresses of the origin of that
+// address may be loaded (none when it has no origin).
+std::function<bool(const std::string& url)> SameServiceOrigin(const std::string& address);

@@ -110,6 +110,9 @@ void TQVScorecardAttendee::AssignUser(TQVUser& user) {
   GetLastName().SetAsString(user.GetLastName().GetAsString());
   GetCompanyName().SetAsString(user.GetCompanyName().GetAsString());
   GetEmail().SetAsString(user.GetEmail().GetAsString());
+  // The user type's name as the service gives it with stored attendees: the weights' columns show it.
+  if (user.GetPermissionUserTypeID().HasValue())
+    GetUTName().SetAsString(user.GetPermissionUserTypeID().GetAsInteger() == putBidder ? "Bidder" : "Sponsor");
 }
 
 std::string TQVScorecardAttendee::GetFullName() {

@@ -8,6 +8,7 @@
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/documents/UnitQuarnelEmailMessages.h"
 #include "client/performance/UnitScorecardPermissions.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "platform/rtl/SysUtils.h"
@@ -246,6 +247,42 @@ void TScorecardPropertiesModel::LoadAttendees() {
 
 TQVPermissionRole* TScorecardPropertiesModel::RoleOf(TQVScorecardAttendee& attendee) {
   return FindScorecardRole(FRules->Roles(), attendee.GetPermissions().GetPermissionRoleID().GetAsString());
+}
+
+namespace {
+constexpr int EmailTemplateScorecardAttendees = 19;
+constexpr int EmailComposerScorecardTemplateType = 11;
+constexpr int EmailRecipientBcc = 2;
+}  // namespace
+
+std::vector<TQVScorecardAttendee*> LiveScorecardAttendees(TQVScorecard& scorecard) {
+  std::vector<TQVScorecardAttendee*> attendees;
+  TQVScorecardAttendeeList& list = scorecard.GetAttendees().GetItems();
+  for (int i = 0; i < list.Count(); ++i)
+    if (!list.GetItem(i).GetIsDeleted().GetAsBoolean()) attendees.push_back(&list.GetItem(i));
+  return attendees;
+}
+
+TSendEmailRequest ScorecardAttendeesEmail(TQVScorecard& scorecard, const std::vector<TQVScorecardAttendee*>& attendees,
+                                          TQVPermissionRoles* roles) {
+  const TXMLNode email = NewEmailXML(EmailTemplateScorecardAttendees, "", "", "");
+  for (TQVScorecardAttendee* attendee : attendees) {
+    if (attendee->GetIsDeleted().GetAsBoolean()) continue;
+    const TXMLNode recipient = AddEmailRecipient(email, EmailRecipientBcc, attendee->GetScorecardAttendeeID().GetAsString(),
+                                                 attendee->GetEmail().GetAsString());
+    recipient.SetAttribute("userid", attendee->GetUserID().GetAsString());
+    recipient.SetAttribute("firstname", attendee->GetFirstName().GetAsString());
+    recipient.SetAttribute("lastname", attendee->GetLastName().GetAsString());
+    recipient.SetAttribute("companyname", attendee->GetCompanyName().GetAsString());
+    TQVPermissionRole* role =
+        roles ? FindScorecardRole(*roles, attendee->GetPermissions().GetPermissionRoleID().GetAsString()) : nullptr;
+    recipient.SetAttribute("access", role ? role->GetName().GetAsString() : std::string());
+  }
+  TSendEmailRequest request;
+  request.EmailXML = email;
+  request.TemplateTypeID = EmailComposerScorecardTemplateType;
+  request.DataFields.push_back({"Scorecard", LoadXML(scorecard.GetHeaderXML())});
+  return request;
 }
 
 std::string TScorecardPropertiesModel::RoleName(TQVScorecardAttendee& attendee) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/UnitAttendeeRoleTexts.h"
+#include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVUsers.h"
 #include "client/performance/UnitQVScorecard.h"
@@ -62,6 +63,14 @@ std::unique_ptr<IScorecardRoleRules> CreateConnectionScorecardRoleRules(TQuarnel
 bool IsSelfAssessmentRole(TQVPermissionRole& role);
 int RoleUserType(TQVPermissionRole& role);
 TQVPermissionRole* FindScorecardRole(TQVPermissionRoles& roles, const std::string& roleId);
+
+// The message to attendees of a scorecard as the module's page link and the setup wizard open it:
+// each attendee a blind copy with the fields the templates read (its role's name among roles as
+// "access"), the scorecard's header as the data field "Scorecard"; deleted attendees are left out.
+TSendEmailRequest ScorecardAttendeesEmail(TQVScorecard& scorecard, const std::vector<TQVScorecardAttendee*>& attendees,
+                                          TQVPermissionRoles* roles);
+// The attendees that are not deleted, in list order.
+std::vector<TQVScorecardAttendee*> LiveScorecardAttendees(TQVScorecard& scorecard);
 
 class TScorecardPermissionsHelper {
 public:

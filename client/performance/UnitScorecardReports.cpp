@@ -123,19 +123,6 @@ bool HasLiveSession(TQVScorecard& scorecard) {
 
 // ---- The report site ---------------------------------------------------------------------------------------
 
-std::string ReportSiteOrigin(const std::string& address) {
-  const std::string lower = LowerCase(address);
-  size_t start = 0;
-  if (lower.rfind("https://", 0) == 0)
-    start = 8;
-  else if (lower.rfind("http://", 0) == 0)
-    start = 7;
-  else
-    return {};
-  const size_t end = lower.find_first_of("/?#", start);
-  return lower.substr(0, end == std::string::npos ? lower.size() : end);
-}
-
 std::string ScorecardResultsPostPage(TQVScorecardResults& results, const std::string& url) {
   std::string reduced;
   results.GetReducedXML(reduced);

@@ -75,9 +75,6 @@ private:
   std::string FExpectedURL;
 };
 
-// Scheme, host and port of an http or https address, lower case; empty for any other.
-std::string ReportSiteOrigin(const std::string& address);
-
 // The post of the results (their reduced XML in the field "scorecardresults") to the address.
 std::string ScorecardResultsPostPage(TQVScorecardResults& results, const std::string& url);
 

@@ -163,6 +163,10 @@ QObject* TForm::FindComponent(const std::string& name) const {
   return FindOwnedComponent(this, name);
 }
 
+namespace {
+constexpr const char* PlacedByCodeProperty = "quarnelPlacedByCode";
+}  // namespace
+
 void TForm::PlaceOnShow() {
   QWidget* over = nullptr;
   switch (FPosition) {
@@ -179,20 +183,33 @@ void TForm::PlaceOnShow() {
       break;
     case TPosition::poScreenCenter:
       break;
-    case TPosition::poDesigned:
+    case TPosition::poDesigned: {
+      // No designed place exists here: a dialog its code did not place before its first showing
+      // opens over its owner, not at the screen's corner.
+      QVariant placedByCode = property(PlacedByCodeProperty);
+      if (!placedByCode.isValid()) {
+        placedByCode = testAttribute(Qt::WA_Moved);
+        setProperty(PlacedByCodeProperty, placedByCode);
+      }
+      if (placedByCode.toBool() || !parentWidget() || !parentWidget()->window()->isVisible()) return;
+      over = parentWidget()->window();
+      break;
+    }
     case TPosition::poDefault:
       return;
   }
-  QRect area;
-  if (over) {
-    area = over->frameGeometry();
-  } else {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    area = screen->availableGeometry();
-  }
+  QScreen* screen = over && over->screen() ? over->screen() : this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect();
+  if (!over && available.isEmpty()) return;
   QRect frame = frameGeometry();
-  frame.moveCenter(area.center());
+  frame.moveCenter(over ? over->frameGeometry().center() : available.center());
+  // Kept within the screen, its top left corner first where it is larger.
+  if (!available.isEmpty()) {
+    if (frame.right() > available.right()) frame.moveRight(available.right());
+    if (frame.bottom() > available.bottom()) frame.moveBottom(available.bottom());
+    if (frame.left() < available.left()) frame.moveLeft(available.left());
+    if (frame.top() < available.top()) frame.moveTop(available.top());
+  }
   move(frame.topLeft());
 }
 

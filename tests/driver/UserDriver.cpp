@@ -1676,6 +1676,26 @@ bool TUser::TextShown(const std::string& text) {
   return shown;
 }
 
+std::vector<std::string> TUser::ColumnCaptions() {
+  std::vector<std::string> captions;
+  FImpl.Step(TWhere::current(), [&] {
+    captions = FImpl.OnMain([] {
+      std::vector<std::string> shown;
+      for (QWidget* window : ShownWindows())
+        for (QHeaderView* header : Shown<QHeaderView>(window)) {
+          if (header->orientation() != Qt::Horizontal || !header->model()) continue;
+          for (int i = 0; i < header->count(); ++i) {
+            const int section = header->logicalIndex(i);
+            if (header->isSectionHidden(section)) continue;
+            shown.push_back(S(header->model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString()));
+          }
+        }
+      return shown;
+    });
+  });
+  return captions;
+}
+
 std::string TUser::ShownTextContaining(const std::string& part) {
   std::string found;
   FImpl.Step(TWhere::current(), [&] {

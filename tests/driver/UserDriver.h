@@ -202,6 +202,8 @@ public:
   TRestFigures RestFigures();
   // True when the text is shown in a window now.
   bool TextShown(const std::string& text);
+  // The captions of the column headers of the lists and grids shown now, in the order shown.
+  std::vector<std::string> ColumnCaptions();
   // The whole of the first text shown in a window that contains part ("" when none does): a
   // message's full wording, as the user reads it, of which the road knows a part.
   std::string ShownTextContaining(const std::string& part);

@@ -201,6 +201,8 @@ TFormQVScorecardEditor::TFormQVScorecardEditor(QWidget* owner, IScorecardRoleRul
   FURLs = TQVScorecardURLs::Create();
   FURLs->GetCobrand().SetAsString(GCobrand);
   if (GQuarnelServer) RequestDataObject(*GQuarnelServer, *FURLs);
+  // The preview's post goes to the service's preview page, and its page stays on that service.
+  if (WebBrowserPreview) WebBrowserPreview->SetNavigationFilter(SameServiceOrigin(FURLs->GetPreviewURL()));
   resize(1200, 760);
 }
 

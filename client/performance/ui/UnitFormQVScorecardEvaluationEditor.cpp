@@ -19,6 +19,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/performance/UnitPostHTMLForm.h"
 #include "client/performance/UnitScorecardPermissions.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
@@ -38,20 +39,6 @@ TFrameBrowserFactory& EvaluatorBrowserFactory() {
 
 TQVScorecardSubject* SubjectOfItem(const QTreeWidgetItem* item) {
   return item ? static_cast<TQVScorecardSubject*>(item->data(0, EvaluatedSubjectRole).value<void*>()) : nullptr;
-}
-
-// Scheme, host and port of an address; empty for anything but http and https.
-std::string EvaluationOrigin(const std::string& address) {
-  const std::string lower = LowerCase(address);
-  size_t start = 0;
-  if (lower.rfind("https://", 0) == 0)
-    start = 8;
-  else if (lower.rfind("http://", 0) == 0)
-    start = 7;
-  else
-    return {};
-  const size_t end = lower.find_first_of("/?#", start);
-  return lower.substr(0, end == std::string::npos ? lower.size() : end);
 }
 
 const QColor EvaluationStatusColors[] = {QColor(0, 0, 0), QColor(0x99, 0, 0), QColor(0, 0x99, 0)};
@@ -336,10 +323,7 @@ void TFormQVScorecardEvaluationEditor::LoadEvaluationPage() {
   FEvaluationURL = EvaluationAddress(*FURLs, *FSession, *FAttendee, FEditable);
   if (!GQuarnelServer) return;
   // The page may reach only the service that serves the evaluation.
-  const std::string origin = EvaluationOrigin(FURLs->GetLoginURL());
-  WebBrowser->SetNavigationFilter([origin](const std::string& url) {
-    return !origin.empty() && EvaluationOrigin(url) == origin;
-  });
+  WebBrowser->SetNavigationFilter(SameServiceOrigin(FURLs->GetLoginURL()));
   // Held in memory only: this page carries the password.
   ShowHtmlInBrowser(*WebBrowser, EvaluationSignInPage(*FURLs, *GQuarnelServer, FEvaluationURL), "", false);
   UpdateActions();

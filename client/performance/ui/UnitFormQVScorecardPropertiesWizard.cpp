@@ -21,7 +21,6 @@
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQuarnelAccountServices.h"
-#include "client/documents/UnitQuarnelEmailMessages.h"
 #include "client/performance/ui/UnitFormQVScorecardSelfAssessmentAttendees.h"
 #include "client/performance/ui/UnitFrameQVScorecardMetricWebBrowser.h"
 #include "client/performance/ui/UnitScorecardWindowParts.h"
@@ -32,9 +31,6 @@ namespace {
 
 constexpr int WizardHelpContext = 4703;
 constexpr int WizardObjectRole = Qt::UserRole + 1;
-constexpr int EmailTemplateScorecardAttendees = 19;
-constexpr int EmailComposerTemplateType = 11;
-constexpr int WizardRecipientBcc = 2;
 constexpr const char* SPromptSaveWizardChanges = "_CPromptSaveChanges|Would you like to save your changes?";
 
 struct TPageHeader {
@@ -510,21 +506,7 @@ void TFormQVScorecardPropertiesWizard::SelfAssessments() {
 void TFormQVScorecardPropertiesWizard::EmailAttendees() {
   const std::vector<TQVScorecardAttendee*> selected = SelectedAttendees();
   if (selected.empty()) return;
-  const TXMLNode email = NewEmailXML(EmailTemplateScorecardAttendees, "", "", "");
-  for (TQVScorecardAttendee* attendee : selected) {
-    const TXMLNode recipient = AddEmailRecipient(email, WizardRecipientBcc, attendee->GetScorecardAttendeeID().GetAsString(),
-                                                 attendee->GetEmail().GetAsString());
-    recipient.SetAttribute("userid", attendee->GetUserID().GetAsString());
-    recipient.SetAttribute("firstname", attendee->GetFirstName().GetAsString());
-    recipient.SetAttribute("lastname", attendee->GetLastName().GetAsString());
-    recipient.SetAttribute("companyname", attendee->GetCompanyName().GetAsString());
-    recipient.SetAttribute("access", FModel->RoleName(*attendee));
-  }
-  TSendEmailRequest request;
-  request.EmailXML = email;
-  request.TemplateTypeID = EmailComposerTemplateType;
-  request.DataFields.push_back({"Scorecard", LoadXML(FModel->Scorecard().GetHeaderXML())});
-  ExecuteSendEmailForm(request);
+  ExecuteSendEmailForm(ScorecardAttendeesEmail(FModel->Scorecard(), selected, &FRules->Roles()));
 }
 
 // ---- Metrics --------------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/performance/UnitPostHTMLForm.h"
 #include "client/performance/UnitScorecardEvaluationEditing.h"
 #include "client/shell/ui/UnitWebBrowserObjectToImageConverter.h"
 #include "platform/browser/IWebBrowser.h"
@@ -510,9 +511,7 @@ void TFormQVScorecardReports::ShowReport(const std::string& url) {
     FURLs->GetCobrand().SetAsString(GCobrand);
     RequestDataObject(*GQuarnelServer, *FURLs);
     // The page may reach only the service that serves the report site.
-    const std::string origin = ReportSiteOrigin(FURLs->GetLoginURL());
-    WebBrowser->SetNavigationFilter(
-        [origin](const std::string& url) { return !origin.empty() && ReportSiteOrigin(url) == origin; });
+    WebBrowser->SetNavigationFilter(SameServiceOrigin(FURLs->GetLoginURL()));
     return EvaluationSignInPage(*FURLs, *GQuarnelServer, address);
   });
   // Held in memory only: the sign-in page carries the password.

@@ -11,6 +11,7 @@
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQVPermissions.h"
@@ -33,7 +34,6 @@
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormQVSupplierPerformanceManagement.h"
-#include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitForms.h"
@@ -74,18 +74,6 @@ QAction* TFrameSupplierPerformanceManagement::AddAction(const char* name, const 
   connect(action, &QAction::triggered, this, [this, run = std::move(run)] { Run(run); });
   addAction(action);
   FActions.push_back(action);
-  return action;
-}
-
-// The windows behind these commands come with later versions of the module.
-QAction* TFrameSupplierPerformanceManagement::AddUnavailable(const char* name, const char* caption, QKeySequence key) {
-  auto* action = new QAction(Q(caption), this);
-  action->setObjectName(name);
-  if (!key.isEmpty()) action->setShortcut(key);
-  MarkActionUnavailable(*action, caption);
-  addAction(action);
-  FActions.push_back(action);
-  FUnavailable.push_back(action);
   return action;
 }
 
@@ -143,7 +131,7 @@ TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget
   });
   AddAction("ActionWebBrowserGoToScorecard", "ActionWebBrowserGoToScorecard", {}, [this] { GoToScorecardLink(); });
   AddAction("ActionWebBrowserBreadcrumbExecute", "ActionWebBrowserBreadcrumbExecute", {}, [this] { BreadcrumbLink(); });
-  AddUnavailable("ActionEmailAttendees", "ActionEmailAttendees");
+  AddAction("ActionEmailAttendees", "ActionEmailAttendees", {}, [this] { EmailAttendees(); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -336,8 +324,6 @@ void TFrameSupplierPerformanceManagement::UpdateActions() {
   ActionScorecardReporting->setEnabled(scorecard && scorecard->CanViewReports());
   ActionManageTriggers->setEnabled(scorecard && scorecard->IsReceived());
   ActionMetricAdministration->setEnabled(signedIn && HasScorecardSubdomainPermission(PermissionMetricAdministration));
-  // The commands whose windows are not in this version stay disabled whatever the selection.
-  for (QAction* action : FUnavailable) action->setEnabled(false);
 }
 
 std::string TFrameSupplierPerformanceManagement::Param(const char* name) const {
@@ -471,21 +457,24 @@ void TFrameSupplierPerformanceManagement::EditScorecard(TTreeNodeHelperScorecard
     TreeViewChange();
     return;
   }
+  // A new scorecard changes the dashboard's figures and lists: the dashboard comes again from the
+  // service, and the new scorecard's node is selected in the branch that lists it.
   TQVScorecard& saved = editor->GetSavedScorecard();
-  TQVScorecard* added = nullptr;
-  const auto addTo = [&](TQVDataObjectListParent& list) {
-    auto item = TQVScorecard::CreateNewChild(list);
-    item->SetXML(saved.GetXML());
-    TQVScorecard* raw = item.get();
-    list.AddItem(std::move(item));
-    if (!added) added = raw;
-  };
-  if (FrameTreeView->ShowsAllScorecards()) addTo(FDashboard->GetAllScorecards());
-  if (FrameTreeView->ShowsMyScorecards() && saved.HasAttendeeUser(Session().UserId())) addTo(FDashboard->GetMyScorecards());
-  if (added)
-    if (TTreeNodeHelperDashboard* dashboard = FrameTreeView->DashboardHelper())
-      if (TTreeNode* found = dashboard->FindOrAddScorecardNode(*added)) FrameTreeView->Select(found);
+  const std::string id = saved.GetScorecardID().GetAsString();
+  const bool attends = saved.HasAttendeeUser(Session().UserId());
+  RequestDataObject(Session(), *FDashboard);
+  FrameTreeView->Rebuild(*FDashboard);
+  if (TTreeNode* found = FrameTreeView->FindScorecardNode(id, attends)) FrameTreeView->Select(found);
   TreeViewChange();
+}
+
+void TFrameSupplierPerformanceManagement::EmailAttendees() {
+  TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper();
+  if (!helper) throw EQuarnelError(Text(SErrorNoScorecardSelected));
+  // The dashboard's lists carry scorecards without their attendees.
+  if (!helper->IsReceived()) ReloadScorecardNode(*helper);
+  TQVScorecard& scorecard = helper->Scorecard();
+  ExecuteSendEmailForm(ScorecardAttendeesEmail(scorecard, LiveScorecardAttendees(scorecard), ScorecardRoles()));
 }
 
 void TFrameSupplierPerformanceManagement::ManageTriggers() {

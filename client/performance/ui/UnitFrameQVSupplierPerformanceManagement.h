@@ -109,7 +109,6 @@ public:
 
 private:
   QAction* AddAction(const char* name, const char* caption, QKeySequence key, std::function<void()> run);
-  QAction* AddUnavailable(const char* name, const char* caption, QKeySequence key = {});
   QAction* FindAction(const std::string& name) const;
   void Run(const std::function<void()>& command);
   void TreeViewChange();
@@ -117,6 +116,7 @@ private:
   TQVPermissionRoles* ScorecardRoles();
   bool IsWithinChildSubdomain() const;
   void GoToScorecardLink();
+  void EmailAttendees();
   // The scorecard and session a page link names; a scorecard not in the tree comes into holder.
   TQVScorecardSession& ResolveLinkSession(TQVScorecard*& scorecard, std::unique_ptr<TQVScorecard>& holder);
   void ReloadTwinScorecardNode(TTreeNode* node);
@@ -133,7 +133,6 @@ private:
   std::unique_ptr<TFunctionWebBrowserActionList> FLinkActions;
   std::unique_ptr<TWebBrowserLinkExecutor> FLinkExecutor;
   std::vector<QAction*> FActions;
-  std::vector<QAction*> FUnavailable;
   std::string FPageHTML;
   std::string FPageStylesheet;
   std::string FLinkParameters;

@@ -299,6 +299,19 @@ void TFrameQVSupplierPerformanceManagementTreeView::GoToScorecard(const std::str
   Select(scorecard->Node());
 }
 
+TTreeNode* TFrameQVSupplierPerformanceManagementTreeView::FindScorecardNode(const std::string& scorecardId,
+                                                                          bool attends) {
+  TTreeNodeHelperSPM* branch = nullptr;
+  if (attends && ShowsMyScorecards())
+    branch = MyScorecardsHelper();
+  else if (ShowsAllScorecards())
+    branch = AllScorecardsHelper();
+  if (!branch) return nullptr;
+  if (!branch->IsReceived()) branch->Reload();
+  auto* scorecard = branch->FindChildByID<TTreeNodeHelperScorecard>(scorecardId);
+  return scorecard ? scorecard->Node() : nullptr;
+}
+
 void TFrameQVSupplierPerformanceManagementTreeView::RemoveScorecardNodes(TTreeNodeHelperScorecard& helper) {
   const std::string id = helper.Scorecard().GetScorecardID().GetAsString();
   std::vector<TTreeNodeHelperScorecard*> nodes;

@@ -184,6 +184,10 @@ public:
   TTreeNodeHelperScorecard* SelectedScorecardHelper() const;
   void SelectAncestor(int level);
   void GoToScorecard(const std::string& scorecardId, bool inSelected, bool inAll, bool inMy);
+  // The scorecard's node under My Scorecards when the user attends it, else under All Scorecards;
+  // a branch that has not come is asked for first. None when the branch is not shown or does
+  // not list the scorecard.
+  TTreeNode* FindScorecardNode(const std::string& scorecardId, bool attends);
   void RemoveScorecardNodes(TTreeNodeHelperScorecard& helper);
   void Select(TTreeNode* node);
 

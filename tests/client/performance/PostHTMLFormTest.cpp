@@ -53,4 +53,25 @@ TEST(PostHTMLForm, WithoutFieldsOrActionThePageStillPostsItself) {
   EXPECT_EQ(html.find("<input"), std::string::npos);
 }
 
+// The service windows' pages may reach only the service that serves them.
+TEST(PostHTMLForm, ServicePagesStayOnTheOriginOfTheirService) {
+  const struct {
+    const char* Address;
+    const char* Origin;
+  } origins[] = {
+      {"https://127.0.0.1:8443/scorecards/preview.asp", "https://127.0.0.1:8443"},
+      {"HTTP://Service.Example?x=1", "http://service.example"},
+      {"https://service.example#top", "https://service.example"},
+      {"ftp://service.example/a", ""},
+      {"javascript:alert(1)", ""},
+      {"", ""},
+  };
+  for (const auto& c : origins) EXPECT_EQ(ServicePageOrigin(c.Address), c.Origin) << c.Address;
+  const auto filter = SameServiceOrigin("https://127.0.0.1:8443/scorecards/preview.asp");
+  EXPECT_TRUE(filter("https://127.0.0.1:8443/scorecards/evaluation.asp?sessionid=1"));
+  EXPECT_FALSE(filter("https://127.0.0.1:9443/scorecards/preview.asp")) << "another port";
+  EXPECT_FALSE(filter("https://127.0.0.1:8443.evil.example/"));
+  EXPECT_FALSE(SameServiceOrigin("")("https://127.0.0.1:8443/")) << "no service, nothing is loaded";
+}
+
 }  // namespace

@@ -236,6 +236,8 @@ TEST_F(ScorecardProperties, AttendeesAddedRemovedAndValidated) {
   EXPECT_FALSE(colleague.GetIsDeleted().GetAsBoolean());
   EXPECT_EQ(model.RoleName(colleague), "Role 22");
   EXPECT_EQ(model.RoleName(*model.Scorecard().GetAttendees().FindByUserID("52")), "Role 24");
+  // The user type's name, as the service gives it for stored attendees (the weights' columns show it).
+  EXPECT_EQ(model.Scorecard().GetAttendees().FindByUserID("52")->GetUTName().GetAsString(), "Bidder");
 
   std::vector<std::string> byName;
   for (TQVScorecardAttendee* attendee : model.Attendees(AttendeeSortAccess)) byName.push_back(attendee->GetUserID().GetAsString());
@@ -265,6 +267,32 @@ TEST_F(ScorecardProperties, AttendeesAddedRemovedAndValidated) {
             "The scorecard must have at least one administrator before continuing.");
 }
 
+// The attendees' message as the module's page link opens it: each live attendee one blind copy
+// with the fields the templates read, the removed attendee left out, the scorecard's header.
+TEST_F(ScorecardProperties, TheAttendeesMessageWritesToEachLiveAttendeeAsABlindCopy) {
+  TFakeRoleRules rules;
+  auto stored = PropertiesStoredScorecard();
+  stored->GetAttendees().FindByUserID("51")->GetEmail().SetAsString("bea@example.com");
+  const TSendEmailRequest request = ScorecardAttendeesEmail(*stored, LiveScorecardAttendees(*stored), &rules.Roles());
+  EXPECT_EQ(request.EmailXML.GetAttribute("emailtemplatetypeid"), "19");
+  EXPECT_EQ(request.TemplateTypeID, 11);
+  std::vector<std::string> recipients;
+  const TXMLNodeList list = request.EmailXML.SelectNodes("qn:recipients/qn:recipient");
+  for (int i = 0; i < list.Length(); ++i) {
+    const TXMLNode r = list.Item(i);
+    recipients.push_back(r.GetAttribute("type") + " " + r.GetAttribute("eventattendeeid") + " " + r.GetAttribute("userid") +
+                         " " + r.GetAttribute("firstname") + " " + r.GetAttribute("lastname") + " <" +
+                         r.GetAttribute("address") + "> " + r.GetAttribute("access"));
+  }
+  EXPECT_EQ(recipients, (std::vector<std::string>{"bcc 31 42 F42 L42 <> Role 21", "bcc 32 51 F51 L51 <bea@example.com> Role 25"}));
+  ASSERT_EQ(request.DataFields.size(), 1u);
+  EXPECT_EQ(request.DataFields[0].first, "Scorecard");
+  EXPECT_EQ(request.DataFields[0].second.GetAttribute("scorecardname"), "Carriers");
+  // A role the subdomain no longer has leaves the access empty; no roles at all, too.
+  const TSendEmailRequest bare = ScorecardAttendeesEmail(*stored, LiveScorecardAttendees(*stored), nullptr);
+  EXPECT_EQ(bare.EmailXML.SelectNodes("qn:recipients/qn:recipient[@access = '']").Length(), 2);
+}
+
 TEST_F(ScorecardProperties, ANewScorecardStartsWithTheSignedInUserOutsideChildSubdomains) {
   TFakeRoleRules rules;
   {
@@ -272,6 +300,7 @@ TEST_F(ScorecardProperties, ANewScorecardStartsWithTheSignedInUserOutsideChildSu
     model.LoadAttendees();
     model.LoadAttendees();
     ASSERT_EQ(model.Attendees().size(), 1u) << "added once";
+    EXPECT_EQ(model.Attendees().front()->GetUTName().GetAsString(), "Sponsor");
     EXPECT_EQ(model.RoleName(*model.Attendees().front()), "Role 22");
     EXPECT_EQ(MessageOf([&] { model.ValidateAttendees(); }),
               "The scorecard must have at least one administrator before continuing.")

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <memory>
@@ -466,6 +467,33 @@ TEST_F(FormsTest, AFormMadeWithoutTheFactoryIsCompletedAtItsFirstShow) {
   form.show();
   EXPECT_TRUE(form.IsCreated());
   EXPECT_EQ(form.Caption(), "Testfenster");
+}
+
+// A dialog that names no place of its own opens over the middle of its owner, within the screen
+// when the owner sits at its edge; one placed by its code keeps that place.
+TEST_F(FormsTest, ADialogWithoutAPlaceOfItsOwnOpensCentredOnItsOwner) {
+  TFormUiTest owner;
+  owner.setGeometry(100, 80, 500, 400);
+  owner.show();
+  TFormUiTest dialog(&owner);
+  dialog.resize(240, 160);
+  dialog.show();
+  EXPECT_EQ(dialog.frameGeometry().center(), owner.frameGeometry().center())
+      << "dialog at " << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+  dialog.hide();
+
+  const QRect screen = owner.screen()->availableGeometry();
+  owner.move(screen.right() - 150, screen.bottom() - 100);
+  dialog.show();
+  EXPECT_TRUE(screen.contains(dialog.frameGeometry()))
+      << "dialog at " << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+  dialog.hide();
+
+  TFormUiTest placed(&owner);
+  placed.resize(240, 160);
+  placed.move(12, 34);
+  placed.show();
+  EXPECT_EQ(placed.pos(), QPoint(12, 34));
 }
 
 #include "FormsTest.moc"

@@ -110,10 +110,10 @@ TServiceModule PerformanceModule();
 
 // ---- The scorecard evaluation pages (Performance.cpp) ----
 // The pages a browser reaches under /scorecards/: the sign-in post, the evaluation page (shown,
-// and posted back to save or submit), the sign-out and the report pages (the results posted to
-// them). Answered outside the envelope road.
+// and posted back to save or submit), the sign-out, the scorecard editor's preview and the report
+// pages (the scorecard or the results posted to them). Answered outside the envelope road.
 inline constexpr const char* ScorecardPagesPattern =
-    "/scorecards/(login|logout|evaluation|reports/summary|reports/subject|reports/metric|reports/subjectmetric)\\.asp";
+    "/scorecards/(login|logout|evaluation|preview|reports/summary|reports/subject|reports/metric|reports/subjectmetric)\\.asp";
 struct TScorecardPageRequest {
   std::string Method;  // GET or POST
   std::string Path;

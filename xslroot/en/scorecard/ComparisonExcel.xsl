@@ -3,6 +3,7 @@
      input metric; only the subjects the filter kept (headed by its number and name) and per calculated metric. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
                 xmlns:qn="quarnel-node-2.2" xmlns:ex="quarnel-excel-1.0">
+  <xsl:include href="PromptText.xsl"/>
   <xsl:output method="xml" encoding="UTF-8"/>
   <xsl:param name="GScorecard"/>
   <xsl:param name="GFilteredScorecard"/>
@@ -32,7 +33,7 @@
             <xsl:variable name="id" select="@schemafielddefinitionid"/>
             <xsl:variable name="fieldid" select="@schemafieldid"/>
             <ex:cell row="3" col="{position() + 2}" width="128" font-weight="bold">
-              <xsl:attribute name="value"><xsl:value-of select="$GMetricNumbers/qn:inputmetricfieldnumber[@schemafieldid = $fieldid]/@number"/><xsl:text> </xsl:text><xsl:value-of select="$GInputMetricDefinitions//*[@schemafielddefinitionid = $id][1]/@displayname"/></xsl:attribute>
+              <xsl:attribute name="value"><xsl:value-of select="$GMetricNumbers/qn:inputmetricfieldnumber[@schemafieldid = $fieldid]/@number"/><xsl:text> </xsl:text><xsl:call-template name="prompt-text"><xsl:with-param name="value" select="$GInputMetricDefinitions//*[@schemafielddefinitionid = $id][1]/@displayname"/></xsl:call-template></xsl:attribute>
             </ex:cell>
           </xsl:for-each>
           <xsl:for-each select="$metrics">

@@ -3,6 +3,7 @@
      score and the self-evaluation score; evaluator comments below when asked for. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
                 xmlns:qn="quarnel-node-2.2" xmlns:ex="quarnel-excel-1.0">
+  <xsl:include href="PromptText.xsl"/>
   <xsl:output method="xml" encoding="UTF-8"/>
   <xsl:param name="GScorecard"/>
   <xsl:param name="GFilteredScorecard"/>
@@ -20,7 +21,9 @@
     <xsl:param name="results"/>
     <xsl:choose>
       <xsl:when test="$results/@schemafielddefinitionid">
-        <xsl:value-of select="$GInputMetricDefinitions//*[@schemafielddefinitionid = $results/@schemafielddefinitionid][1]/@displayname"/>
+        <xsl:call-template name="prompt-text">
+          <xsl:with-param name="value" select="$GInputMetricDefinitions//*[@schemafielddefinitionid = $results/@schemafielddefinitionid][1]/@displayname"/>
+        </xsl:call-template>
       </xsl:when>
       <xsl:otherwise>
         <xsl:value-of select="$GCalculatedMetricDefinitions//*[local-name() = 'scorecardmetricdefinition'][@scorecardmetricdefinitionid = $results/@scorecardmetricdefinitionid][1]/@displayname"/>

@@ -4,6 +4,7 @@
      and metrics. GFormula lists a weighted average's metrics with their weights. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:qn="quarnel-node-2.2"
                 exclude-result-prefixes="qn">
+  <xsl:include href="PromptText.xsl"/>
   <xsl:output method="html" encoding="UTF-8"/>
   <xsl:param name="GFormula"/>
   <xsl:param name="GDisplayingStatements" select="false()"/>
@@ -177,7 +178,7 @@
               <tr><th>Name</th><th>Text</th></tr>
               <xsl:for-each select="$items">
                 <tr><td><xsl:value-of select="@fieldname"/><xsl:call-template name="state"/></td>
-                    <td><xsl:value-of select="@displayname"/></td></tr>
+                    <td><xsl:call-template name="prompt-text"><xsl:with-param name="value" select="@displayname"/></xsl:call-template></td></tr>
               </xsl:for-each>
             </table>
           </xsl:when>
@@ -187,7 +188,7 @@
               <xsl:for-each select="$items">
                 <tr>
                   <td><xsl:value-of select="@fieldname"/><xsl:call-template name="state"/></td>
-                  <td><xsl:value-of select="@displayname"/></td>
+                  <td><xsl:call-template name="prompt-text"><xsl:with-param name="value" select="@displayname"/></xsl:call-template></td>
                   <td><xsl:call-template name="fieldrange"/></td>
                   <td><xsl:call-template name="fieldtarget"/></td>
                 </tr>
@@ -220,10 +221,10 @@
           <tr><th>Name</th><td><xsl:value-of select="@fieldname"/><xsl:call-template name="state"/></td></tr>
           <xsl:choose>
             <xsl:when test="@schemafieldtypeid = '10'">
-              <tr><th>Statement</th><td><xsl:value-of select="@displayname"/></td></tr>
+              <tr><th>Statement</th><td><xsl:call-template name="prompt-text"><xsl:with-param name="value" select="@displayname"/></xsl:call-template></td></tr>
             </xsl:when>
             <xsl:otherwise>
-              <tr><th>Prompt</th><td><xsl:value-of select="@displayname"/></td></tr>
+              <tr><th>Prompt</th><td><xsl:call-template name="prompt-text"><xsl:with-param name="value" select="@displayname"/></xsl:call-template></td></tr>
               <tr><th>Range</th><td><xsl:call-template name="fieldrange"/></td></tr>
               <tr><th>Target score</th><td><xsl:call-template name="fieldtarget"/></td></tr>
               <tr><th>Significant digits</th><td><xsl:call-template name="number"><xsl:with-param name="value" select="@significantdigits"/></xsl:call-template></td></tr>

@@ -1,5 +1,5 @@
 <?xml version="1.0" encoding="UTF-8"?>
-<!-- The people who evaluate with a scorecard (qn:scorecardattendees). -->
+<!-- The people who evaluate with a scorecard (qn:scorecardattendees), and the link that writes to them. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:qn="quarnel-node-2.2"
                 exclude-result-prefixes="qn">
   <xsl:include href="ScorecardCommon.xsl"/>
@@ -26,6 +26,7 @@
                 </tr>
               </xsl:for-each>
             </table>
+            <p><a href="javascript:void(0)" onclick="return runAction('ActionEmailAttendees', '');">E-mail the attendees</a></p>
           </xsl:when>
           <xsl:otherwise><p class="none">The scorecard has no attendees.</p></xsl:otherwise>
         </xsl:choose>

@@ -222,4 +222,35 @@ TEST_F(MetricWindows, TheInputMetricDialogAsksForAPromptFirst) {
   EXPECT_TRUE(Prompt.Done());
 }
 
+// A prompt typed into the inspector is kept in its plain-text wrapper, and one written in the HTML
+// editor as HTML: the metric pages show the text a user reads, never the markup around it.
+TEST_F(MetricWindows, MetricPagesShowPromptsAsTheirText) {
+  const struct {
+    const char* Stored;
+    const char* Shown;
+    const char* Why;
+  } cases[] = {
+      {"<nx:plaintext xmlns:nx=\"next-inspector-helper-1.0\">Rate &lt; 5 &amp; \"on time\"</nx:plaintext>",
+       "Rate < 5 & \"on time\"", "typed into the inspector"},
+      {"<p>Score the <b>delivery</b></p><p>of the month</p>", "Score the delivery of the month", "formatted in the editor"},
+      {"Delivery &amp; returns", "Delivery & returns", "stored without a wrapper"},
+  };
+  auto frame = std::make_unique<TFrameQVScorecardMetricWebBrowser>();
+  frame->SetFieldDefinitions(Fields.get());
+  TQVSchemaFieldDefinition* delivery = Fields->FindByFieldName("DeliveryScore");
+  for (const auto& c : cases) {
+    delivery->GetDisplayName().SetAsString(c.Stored);
+    for (const bool single : {true, false}) {
+      if (single)
+        frame->ShowFieldDefinition(delivery);
+      else
+        frame->ShowFieldDefinitions(Fields.get(), false);
+      const std::string text = frame->WebBrowser->GetBodyText();
+      EXPECT_NE(text.find(c.Shown), std::string::npos) << c.Why << (single ? ", alone: " : ", listed: ") << text;
+      EXPECT_EQ(text.find("plaintext"), std::string::npos) << c.Why << ": " << text;
+      EXPECT_EQ(text.find("<p>"), std::string::npos) << c.Why << ": " << text;
+    }
+  }
+}
+
 }  // namespace
