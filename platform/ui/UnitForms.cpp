@@ -328,6 +328,7 @@ bool TForm::CloseModal() {
   try {
     FormCloseQuery(canClose);
     if (!canClose) return false;
+    if (FModalResult == mrOk && OnSave) OnSave();
     FormClose(action);
   } catch (...) {
     HandleException(this, std::current_exception());

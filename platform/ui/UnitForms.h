@@ -10,8 +10,11 @@
 // (UnitQuarnelPrompt.h), so tests answer forms like message boxes. Closing follows the original
 // rules: FormCloseQuery may refuse, FormClose chooses hide, free, minimise or nothing; a modal
 // form closes when it gets a modal result (a button with a ModalResult sets it before its
-// OnClick runs, and OnClick may set mrNone to keep the form open).
+// OnClick runs, and OnClick may set mrNone to keep the form open). A form that edits something
+// its caller sends to the service gets the sending as OnSave: it runs before the form closes
+// with OK, so a save that fails leaves the form open with what the user entered.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -87,6 +90,11 @@ public:
 
   // Every form alive, in the order of creation.
   static const std::vector<TForm*>& Forms();
+
+  // Runs when the modal form is to close with mrOk, once FormCloseQuery has agreed and before
+  // FormClose: the save of what the form edited. What it raises is shown, and the form stays open
+  // with its values and without a result, for another OK or a Cancel.
+  std::function<void()> OnSave;
 
 protected:
   // The passes of creation; a descendant's passes run, then TForm's, which calls FormCreate.

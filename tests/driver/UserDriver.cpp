@@ -1247,6 +1247,31 @@ bool TUser::RowShown(const std::string& caption) {
   return shown;
 }
 
+int TUser::RowsShowing(const std::string& caption, TWhere where) {
+  int count = 0;
+  FImpl.Step(where, [&] {
+    count = FImpl.OnMain([caption] {
+      int rows = 0;
+      for (QWidget* window : ReachableWindows())
+        for (QAbstractItemView* view : Shown<QAbstractItemView>(window)) {
+          // A header shares its view's model; its "rows" are not rows a user sees.
+          if (qobject_cast<QHeaderView*>(view)) continue;
+          QPersistentModelIndex counted;
+          ForShownRows(view, [&](const QModelIndex& index) {
+            const bool sameRow = counted.isValid() && counted.row() == index.row() && counted.parent() == index.parent();
+            if (!sameRow && Same(CellShown(index), caption)) {
+              ++rows;
+              counted = index;
+            }
+            return false;
+          });
+        }
+      return rows;
+    });
+  });
+  return count;
+}
+
 void TUser::ChooseOverflowCommand(const std::string& caption, TWhere where) {
   // The tool bar whose ">>" button holds the command, by the hidden action of that caption.
   QPointer<QToolBar> bar;
@@ -1764,6 +1789,8 @@ void TStandIn::Start() {
                                               SourceDir() + "/tools/localservice/data", "--packet-key-file",
                                               std::string(BuiltPath("programs")) + "/data/packet.key", "--state", FStore,
                                               "--mailbox", FMailbox};
+  // A restart must not read the line the last run left there.
+  std::ofstream(output, std::ios::binary | std::ios::trunc).close();
   FPid = ::fork();
   if (FPid < 0) throw std::runtime_error("cannot start the stand-in");
   if (FPid == 0) {
@@ -1876,6 +1903,55 @@ std::vector<std::string> TUserRoad::OpenedFiles(size_t count, int ms) const {
   return files;
 }
 
+void TUserRoad::StopStandIn() { SetStandInRunning(false); }
+
+void TUserRoad::RestartStandIn() { SetStandInRunning(true); }
+
+void TUserRoad::SetStandInRunning(bool running) {
+  if (!FInSession) {
+    if (running) FStandIn->Start();
+    else FStandIn->Stop();
+    return;
+  }
+  // The request and its answer are files the test's process looks for while the session runs.
+  const std::string request = FFolder + "/standin.request", answer = FFolder + "/standin.answer";
+  std::error_code ignored;
+  fs::remove(answer, ignored);
+  {
+    std::ofstream out(request + ".part", std::ios::binary);
+    out << (running ? "start" : "stop");
+  }
+  fs::rename(request + ".part", request);
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(answer)) {
+    if (Clock::now() > deadline) throw std::runtime_error("the test did not answer the stand-in request");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string said = ReadFile(answer);
+  fs::remove(answer, ignored);
+  if (said != "done") throw std::runtime_error("the stand-in could not be " + std::string(running ? "started: " : "stopped: ") + said);
+}
+
+void TUserRoad::AnswerStandInRequest() {
+  const std::string request = FFolder + "/standin.request", answer = FFolder + "/standin.answer";
+  if (!fs::exists(request)) return;
+  const std::string what = ReadFile(request);
+  std::error_code ignored;
+  fs::remove(request, ignored);
+  std::string said = "done";
+  try {
+    if (what == "start") FStandIn->Start();
+    else FStandIn->Stop();
+  } catch (const std::exception& error) {
+    said = error.what();
+  }
+  {
+    std::ofstream out(answer + ".part", std::ios::binary);
+    out << said;
+  }
+  fs::rename(answer + ".part", answer);
+}
+
 void TUserRoad::TearDown() {
   FStandIn.reset();
   std::error_code ignored;
@@ -1951,6 +2027,7 @@ void TUserRoad::Session(const std::function<void(TUser&)>& walk) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    FInSession = true;
     RunSessionProcess(
         [&walk, this](TUser& user) {
           // Without a kept password the program asks for it, the caret in its edit.
@@ -1974,6 +2051,7 @@ void TUserRoad::Session(const std::function<void(TUser&)>& walk) {
       ended = true;
       break;
     }
+    AnswerStandInRequest();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   // The browser's helper processes go with the session (and a stand-in the walk started again).

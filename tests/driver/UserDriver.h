@@ -131,6 +131,8 @@ public:
   // Clicks the check box the row shows in that column, on its check rectangle.
   void ClickRowCheck(const std::string& caption, int column = 0, TWhere where = TWhere::current());
   bool RowShown(const std::string& caption);
+  // How many rows show that caption in one of their cells, in every view shown (a row counts once).
+  int RowsShowing(const std::string& caption, TWhere where = TWhere::current());
   // Whether the row is shown highlighted (selected).
   bool RowHighlighted(const std::string& caption, TWhere where = TWhere::current());
   // Whether the check box the row shows in that column is checked.
@@ -248,6 +250,11 @@ protected:
   // back; the next session finds it running. Skipped when the test has failed already. The session's failures are the test's.
   void Session(const std::function<void(TUser&)>& walk);
   TStandIn& StandIn() { return *FStandIn; }
+  // The service goes away and comes back, as a server restarted under a running program does:
+  // stops the stand-in, or starts it again on the same port and store. Inside a walk the test's
+  // process (which owns the stand-in) does it while the session waits; raises when it could not.
+  void StopStandIn();
+  void RestartStandIn();
   const std::string& Folder() const { return FFolder; }
   // What the program handed to the desktop's default program (xdg-open) so far: a copy of each
   // file as it was when opened, in the order opened (a web address is listed as itself). The
@@ -258,6 +265,10 @@ private:
   std::string FFolder;
   std::unique_ptr<TStandIn> FStandIn;
   int FSessions = 0;
+  // True in a session's process, whose walk asks the test's process to stop or start the stand-in.
+  bool FInSession = false;
+  void SetStandInRunning(bool running);
+  void AnswerStandInRequest();
 };
 
 }  // namespace user_driver

@@ -405,16 +405,10 @@ TXMLNode EditUserProperties(const TXMLNode& userNode, const std::string& company
     model.SetNewUser(companyId, permissionUserTypeId, companyName);
     form.EditCompanyName->setText(QString::fromStdString(companyName));
   }
+  // Saved before the wizard closes: a refusal is shown over it and the user finishes again or cancels.
   TXMLNode answer;
-  for (;;) {
-    if (!form.ShowWizard()) return {};
-    try {
-      answer = model.SaveUser(form.GetUserXML());
-      break;
-    } catch (const EQuarnelError& error) {
-      form.ShowError(error.what());
-    }
-  }
+  form.OnSave = [&] { answer = model.SaveUser(form.GetUserXML()); };
+  if (!form.ShowWizard()) return {};
   const TXMLNode saved = model.AfterSave(answer);
   model.OfferPasswordResetEmail(answer);
   return saved;

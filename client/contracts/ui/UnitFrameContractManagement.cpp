@@ -895,11 +895,14 @@ bool TFrameContractManagement::OpenContractProperties(TQVContract* contract) {
   const bool existing = contract != nullptr;
   if (contract) RequestDataObject(Session(), *contract);
   TFormQVContractPropertiesWizard dialog(window(), BrowserFactory());
+  // Sent before the dialog closes, so that a failed send keeps what the user entered.
+  dialog.OnSave = [this, &dialog] {
+    // The copy refers to files already stored when it is sent.
+    dialog.UploadPendingFiles();
+    UpdateDataObject(Session(), dialog.GetContract());
+  };
   if (!dialog.Execute(contract, *FContractTypes, *FFieldDefinitions)) return false;
-  // The copy refers to files already stored when it is sent.
-  dialog.UploadPendingFiles();
   TQVContract& edited = dialog.GetContract();
-  UpdateDataObject(Session(), edited);
   const std::string contractId = edited.GetContractID().GetAsString();
 
   // Where the contract now shows: the user's own contracts only while the user is one of its

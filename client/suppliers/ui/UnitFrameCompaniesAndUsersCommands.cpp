@@ -430,9 +430,12 @@ bool TFrameCompaniesAndUsers::EditCompany(const std::string& companyId, TXMLNode
     if (!HasSubdomainPermission(sponsor ? 501 : 502)) throw EQuarnelError(CommandsText(SErrorMayNotEditCompany));
   }
   TFormQVCompanyManagement dialog(this, CompanyBrowserFactory);
+  // Sent before the dialog closes, so that a failed send keeps what the user entered.
+  dialog.OnSave = [&company] {
+    TFormQVSchemaAttachmentRevisions::UploadPendingRevisions(company->GetSchemaInstance());
+    UpdateDataObject(*GQuarnelServer, *company);
+  };
   if (!dialog.Execute(*company, FFieldDefinitions.get())) return false;
-  TFormQVSchemaAttachmentRevisions::UploadPendingRevisions(company->GetSchemaInstance());
-  UpdateDataObject(*GQuarnelServer, *company);
   element = LoadXML(company->GetXML());
   EnsureQnSelection(element);
   return true;

@@ -667,8 +667,9 @@ void TFormWorkflowAdministrator::EditPagePropertiesExecute() {
 
 void TFormWorkflowAdministrator::EditNote(const TXMLNode& note) {
   auto dialog = CreateForm<TFormWorkflowNote>();
+  TXMLNode answer;
+  dialog->OnSave = [&] { answer = FService.SaveNote(dialog->GetNoteXml()); };
   if (!dialog->Execute(note ? note.Xml() : std::string(), FProject, FWorkflow)) return;
-  const TXMLNode answer = FService.SaveNote(dialog->GetNoteXml());
   const TXMLNode placed = PlaceSavedNote(FWorkflow, note, answer);
   const int kind = placed.GetAttribute("workflowactivityid").empty() ? wnkAttendeeNote : wnkActivityNote;
   Rebuild(kind, "workflowactivitynoteid", placed.GetAttribute("workflowactivitynoteid"));
@@ -765,30 +766,39 @@ bool TFormWorkflowAdministrator::EditActivity(const TXMLNode& activity, int mask
   }
   auto editor = CreateForm<TFormWorkflowActivityEditor>(this);
   editor->SetClock(FClock);
-  if (!editor->Execute(FProject, FWorkflow, FCatalogue, text, mask)) return false;
   const std::string projectId = FProject.GetAttribute("internaleventid");
-  if (editor->TimesAdjusted()) {
-    const TXMLNode saved = FService.SendXmlUpdate(editor->GetWorkflowXML());
-    if (!saved || saved.NodeName() != "qn:workflow") throw EWorkflowError(TranslatedText(SErrorNoWorkflowAnswer));
+  // Sent before the editor closes, so that a failed send keeps what the user entered.
+  TXMLNode savedWorkflow, answer;
+  bool triggers = false;
+  editor->OnSave = [&] {
+    if (editor->TimesAdjusted()) {
+      const TXMLNode saved = FService.SendXmlUpdate(editor->GetWorkflowXML());
+      if (!saved || saved.NodeName() != "qn:workflow") throw EWorkflowError(TranslatedText(SErrorNoWorkflowAnswer));
+      savedWorkflow = saved;
+      return;
+    }
     const TXMLNode edited = LoadWorkflowXML(editor->GetActivityXML());
-    FWorkflow = saved;
+    const std::string key = edited.GetAttribute("workflowactivityid");
+    triggers = false;
+    if (edited.GetAttribute("modifiedtriggers") == "true") {
+      // The editor's own copy of the workflow holds the triggers it changed.
+      const TXMLNode workflow = LoadWorkflowXML(editor->GetWorkflowXML());
+      for (const TXMLNode& trigger :
+           workflow.SelectNodes("qn:triggers/qn:trigger[@workflowactivityid=" + XPathStringLiteral(key) + "]")) {
+        if (!IsFlagged(trigger)) continue;
+        AppendNodeCopy(trigger, SelectOrCreateNode(edited, "qn:triggers", WorkflowNamespaceURI));
+        triggers = true;
+      }
+    }
+    answer = FService.SaveActivity(edited.Xml());
+  };
+  if (!editor->Execute(FProject, FWorkflow, FCatalogue, text, mask)) return false;
+  if (savedWorkflow) {
+    const TXMLNode edited = LoadWorkflowXML(editor->GetActivityXML());
+    FWorkflow = savedWorkflow;
     Rebuild(wnkActivity, "workflowactivityid", edited.GetAttribute("workflowactivityid"));
     return true;
   }
-  const TXMLNode edited = LoadWorkflowXML(editor->GetActivityXML());
-  const std::string key = edited.GetAttribute("workflowactivityid");
-  bool triggers = false;
-  if (edited.GetAttribute("modifiedtriggers") == "true") {
-    // The editor's own copy of the workflow holds the triggers it changed.
-    const TXMLNode workflow = LoadWorkflowXML(editor->GetWorkflowXML());
-    for (const TXMLNode& trigger :
-         workflow.SelectNodes("qn:triggers/qn:trigger[@workflowactivityid=" + XPathStringLiteral(key) + "]")) {
-      if (!IsFlagged(trigger)) continue;
-      AppendNodeCopy(trigger, SelectOrCreateNode(edited, "qn:triggers", WorkflowNamespaceURI));
-      triggers = true;
-    }
-  }
-  const TXMLNode answer = FService.SaveActivity(edited.Xml());
   if (const TXMLNode old = activity ? FindActivity(FWorkflow, activity.GetAttribute("workflowactivityid")) : TXMLNode())
     ReplaceNode(old, answer);
   else
@@ -857,8 +867,9 @@ void TFormWorkflowAdministrator::EditTrigger(const TXMLNode& trigger, bool appen
   const TXMLNode activity = FindActivity(FWorkflow, trigger.GetAttribute("workflowactivityid"));
   auto dialog = CreateForm<TFormWorkflowTriggerProperties>();
   if (FClock) dialog->SetClock(FClock);
+  TXMLNode answer;
+  dialog->OnSave = [&] { answer = FService.SaveTrigger(dialog->GetTriggerXml()); };
   if (!dialog->Execute(FProject, FWorkflow, activity, FCatalogue, trigger.Xml(), false)) return;
-  const TXMLNode answer = FService.SaveTrigger(dialog->GetTriggerXml());
   if (append)
     AppendNodeCopy(answer, SelectOrCreateNode(FWorkflow, "qn:triggers", WorkflowNamespaceURI));
   else
@@ -899,8 +910,9 @@ void TFormWorkflowAdministrator::EditAttendeeStatus(const TXMLNode& activity, co
   const std::string text = old ? old.Xml() : NewAttendeeStatusXml(activityId, attendeeId);
   if (!old) old = FindAttendeeStatus(activity, attendee, true);
   auto dialog = CreateForm<TFormWorkflowAttendeeStatus>();
+  TXMLNode answer;
+  dialog->OnSave = [&] { answer = FService.SaveAttendeeStatus(dialog->GetAttendeeStatusXML()); };
   if (!dialog->Execute(text, FProject, activity)) return;
-  const TXMLNode answer = FService.SaveAttendeeStatus(dialog->GetAttendeeStatusXML());
   const int kind = SelectedKind();
   const TXMLNode placed =
       old ? ReplaceNode(old, answer)

@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "RealInputSupport.h"
 #include "UiTestSupport.h"
@@ -108,6 +110,38 @@ TEST_F(ModalChecks, ACheckThatRaisesKeepsTheFormOpen) {
   EXPECT_EQ(Form->ShowModal(), mrCancel);
   EXPECT_TRUE(openAfterMessage) << "the raising check closed the form";
   EXPECT_EQ(answerer.Texts(), std::vector<std::string>{"'raise' is not a valid floating point value"});
+}
+
+// The save runs before the form closes: one that fails shows its message and leaves the form
+// open with what was typed; the next OK saves and closes; Cancel saves nothing.
+TEST_F(ModalChecks, AFailedSaveKeepsTheFormOpenUntilASaveSucceeds) {
+  std::vector<std::string> saved;
+  Form->OnSave = [&] {
+    saved.push_back(Form->EditName->text().toStdString());
+    if (saved.size() == 1) throw EQuarnelError("Couldn't connect to server");
+  };
+  TMessageBoxAnswerer answerer({"OK"});
+  bool openAfterMessage = false;
+  std::string textAfterMessage;
+  QTimer::singleShot(0, Form.get(), [&] {
+    QTest::keyClicks(Form->EditName, "typed");
+    QTest::mouseClick(Form->ButtonOK, Qt::LeftButton);
+    QTimer::singleShot(50, Form.get(), [&] {
+      openAfterMessage = Form->isVisible() && Form->IsModal();
+      textAfterMessage = Form->EditName->text().toStdString();
+      QTest::mouseClick(Form->ButtonOK, Qt::LeftButton);
+    });
+  });
+  EXPECT_EQ(Form->ShowModal(), mrOk);
+  EXPECT_TRUE(openAfterMessage) << "the failed save closed the form";
+  EXPECT_EQ(textAfterMessage, "typed");
+  EXPECT_EQ(answerer.Texts(), std::vector<std::string>{"Couldn't connect to server"});
+  EXPECT_EQ(saved, (std::vector<std::string>{"typed", "typed"}));
+
+  saved.clear();
+  QTimer::singleShot(0, Form.get(), [&] { QTest::mouseClick(Form->ButtonCancel, Qt::LeftButton); });
+  EXPECT_EQ(Form->ShowModal(), mrCancel);
+  EXPECT_TRUE(saved.empty()) << "Cancel saved";
 }
 
 TEST_F(ModalChecks, TheCloseQuestionIsAskedOncePerClose) {

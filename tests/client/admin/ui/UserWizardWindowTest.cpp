@@ -11,6 +11,7 @@
 #include "client/admin/ui/UnitFrameClassificationSelect.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
@@ -134,6 +135,33 @@ TEST_F(UserWizardWindow, ACancelledWizardSavesNothing) {
   Prompt.ExpectModal("TFormUserProperties", [](IModalForm&) { return mrCancel; });
   EXPECT_FALSE(EditUserProperties({}, "430", 1, {}, "Bids Inc"));
   for (const std::string& update : World.RequestsOf("update")) EXPECT_FALSE(Contains(update, "<qn:user "));
+}
+
+// The save runs before the wizard closes: a refusal is told while the wizard still shows what
+// was typed.
+TEST_F(UserWizardWindow, ARefusedSaveIsToldWhileTheWizardIsOpen) {
+  Prompt.ExpectModal("TFormUserProperties", [this](IModalForm& modal) {
+    auto& form = dynamic_cast<TFormUserProperties&>(modal);
+    form.EditFirstName->setText("Nina");
+    form.EditLastName->setText("Newcomer");
+    form.EditEmailAddress->setText("nina@bids.example");
+    form.EditUserName->setText("nnewcomer");
+    form.ActionNext->Execute();
+    World.Service->PushStatusHead(TLocalService::ErrorHead("The user could not be saved."));
+    form.ActionNext->Execute();
+    return mrNone;
+  });
+  std::string nameWithTheMessage;
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (!Contains(call.Text, "The user could not be saved.")) return;
+    for (TForm* open : TForm::Forms())
+      if (auto* form = dynamic_cast<TFormUserProperties*>(open); form && form->IsModal())
+        nameWithTheMessage = form->EditUserName->text().toStdString();
+  };
+  Prompt.ExpectMessageDlg("The user could not be saved.", mrOk);
+  EXPECT_FALSE(EditUserProperties({}, "430", 1, {}, "Bids Inc"));
+  Prompt.OnPrompt = nullptr;
+  EXPECT_EQ(nameWithTheMessage, "nnewcomer") << "the wizard had closed before its save failed";
 }
 
 // Stands in for the profile wizard's module; never run here.

@@ -1,6 +1,6 @@
 // The project wizard's two flows through the window against the stand-in service: a project
-// created page by page, saved and read back; an edit that changes it; a save that fails after
-// Finish keeps the edits and sends again.
+// created page by page, saved and read back; an edit that changes it; a save that fails is told
+// while the wizard still holds the edits.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "client/projects/UnitEventSetupNavigation.h"
 #include "client/projects/ui/UnitEventSetupFlows.h"
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
+#include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
@@ -131,7 +132,9 @@ TEST_F(EventSetupWizardFlow, EditChangesTheStoredProject) {
   EXPECT_EQ(GetAttribute(stored, "revision"), "2");
 }
 
-TEST_F(EventSetupWizardFlow, FailedSaveAfterFinishKeepsTheEditsAndTheLock) {
+// The save runs before the wizard closes: a refused one is told while the wizard is still open
+// with the edits (its loop then lets the user finish again or cancel), and nothing is stored.
+TEST_F(EventSetupWizardFlow, ARefusedSaveIsToldWhileTheWizardIsOpen) {
   const std::string id = Create("Tin tender");
   ExpectWizard([](TFormEventSetupWizard& form) {
     if (form.PageControl->ActivePageIndex() == PageEventSetup) {
@@ -139,22 +142,19 @@ TEST_F(EventSetupWizardFlow, FailedSaveAfterFinishKeepsTheEditsAndTheLock) {
       form.EditEventNameChange();
     }
   });
-  Prompt.ExpectMessageDlg("The database is busy.", mrRetry);
+  std::string nameShownWithTheMessage;
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (call.Text.find("The database is busy.") == std::string::npos) return;
+    for (TForm* form : TForm::Forms())
+      if (auto* wizard = dynamic_cast<TFormEventSetupWizard*>(form); wizard && wizard->IsModal())
+        nameShownWithTheMessage = wizard->EditEventName->text().toStdString();
+  };
+  Prompt.ExpectMessageDlg("The database is busy.", mrOk);
   const TXMLNode project = LoadXML("<qn:event " + Qn + " internaleventid=\"" + id + "\"/>");
-  EXPECT_TRUE(EditProjectInWizard(project, 1, Sender(1)));
-  EXPECT_TRUE(Prompt.Done());
-  EXPECT_EQ(GetAttribute(Reload(id), "name"), "Tin tender, revised") << "the second send stored the edits";
-
-  // Giving up after a failure loses only this attempt; the stored project stays as it was.
-  ExpectWizard([](TFormEventSetupWizard& form) {
-    if (form.PageControl->ActivePageIndex() == PageEventSetup) {
-      form.EditEventName->setText("Never stored");
-      form.EditEventNameChange();
-    }
-  });
-  Prompt.ExpectMessageDlg("Click Retry to send it again", mrCancel);
   EXPECT_FALSE(EditProjectInWizard(project, 1, Sender(1)));
-  EXPECT_EQ(GetAttribute(Reload(id), "name"), "Tin tender, revised");
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_EQ(nameShownWithTheMessage, "Tin tender, revised") << "the wizard had closed before its save failed";
+  EXPECT_EQ(GetAttribute(Reload(id), "name"), "Tin tender");
 }
 
 // Publishing in the wizard asks whether to invite the bidders; after the save the composer opens

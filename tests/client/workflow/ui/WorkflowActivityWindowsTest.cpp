@@ -419,9 +419,19 @@ TEST_F(ActivityWindows, ARefusedSaveLeavesTheCopyAsItWas) {
     dialog.ButtonNext->Click();
     return mrNone;
   });
+  // The refusal is told while the editor is still open with what was typed.
+  std::string nameWithTheMessage;
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (call.Text.find("The activity does not exist.") == std::string::npos) return;
+    for (TForm* open : TForm::Forms())
+      if (auto* editor = dynamic_cast<TFormWorkflowActivityEditor*>(open); editor && editor->IsModal())
+        nameWithTheMessage = editor->EditName->text().toStdString();
+  };
   Prompt.ExpectMessageDlg("The activity does not exist.", mrOk);
   form->ActionActivityGeneralInformation->trigger();
   ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  Prompt.OnPrompt = nullptr;
+  EXPECT_EQ(nameWithTheMessage, "Questions and answers") << "the editor had closed before its save failed";
   EXPECT_EQ(form->Workflow().Xml(), before) << "the copy is as it was";
   EXPECT_EQ(FindActivity(form->Workflow(), "3").GetAttribute("name"), "Clarification forum");
 
