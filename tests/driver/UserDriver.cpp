@@ -1789,8 +1789,6 @@ void TStandIn::Start() {
                                               SourceDir() + "/tools/localservice/data", "--packet-key-file",
                                               std::string(BuiltPath("programs")) + "/data/packet.key", "--state", FStore,
                                               "--mailbox", FMailbox};
-  // A restart must not read the line the last run left there.
-  std::ofstream(output, std::ios::binary | std::ios::trunc).close();
   FPid = ::fork();
   if (FPid < 0) throw std::runtime_error("cannot start the stand-in");
   if (FPid == 0) {
