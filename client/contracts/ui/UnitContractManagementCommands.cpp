@@ -6,8 +6,6 @@
 
 #include <QApplication>
 
-#include "client/contractdocs/UnitContractDocumentRevisionRows.h"
-#include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitContractFilterPlacement.h"
 #include "client/contracts/UnitContractGridModel.h"
 #include "client/contracts/UnitContractImport.h"
@@ -15,6 +13,7 @@
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/contracts/UnitQVContracts.h"
+#include "client/contracts/ui/UnitContractDocumentsEntryPoints.h"
 #include "client/contracts/ui/UnitFormQVContractImport.h"
 #include "client/contracts/ui/UnitFormQVContractWorkflowDialogs.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesLocked.h"
@@ -137,23 +136,9 @@ void TContractManagementCommands::PerformTransition(int action) {
 
 void TContractManagementCommands::AttachRejectRevision(TQVContract& contract, TQVContractStateTransition& transition,
                                                        const std::string& path) {
-  auto* revision = dynamic_cast<TQVContractDocumentRevision*>(&transition.GetDocumentRevision());
-  if (!revision) throw EQuarnelError(::Translate(SContractManagementNamespace, SErrorNoDocumentRevisionClass));
-  TContractDocumentRevisionRules::FillRevisionFromFile(*revision, path);
-  // Numbered as the next minor revision of the current one, so that it sorts after it and takes
-  // no number another revision has.
-  TQVContractDocumentRevisions& revisions = TContractDocumentRevisionRules::RevisionsOf(contract);
-  if (TQVContractDocumentRevision* current = revisions.GetCurrentRevision()) {
-    const int major = current->GetMajorVersionNumber().GetAsInteger();
-    int minor = 1;
-    TQVContractDocumentRevisionList& list = revisions.GetList();
-    for (int i = 0; i < list.Count(); ++i)
-      if (list.GetItem(i).GetMajorVersionNumber().GetAsInteger() == major)
-        minor = std::max(minor, list.GetItem(i).GetMinorVersionNumber().GetAsInteger() + 1);
-    revision->GetMajorVersionNumber().SetAsInteger(major);
-    revision->GetMinorVersionNumber().SetAsInteger(minor);
-  }
-  TQVLibraryDocumentRevisionRoutines::UploadRevisionFile(revision->GetLibraryDocumentRevision());
+  const TContractDocumentsEntryPoints& entry = GetContractDocumentsEntryPoints();
+  if (!entry.AttachRevisionFile) throw EQuarnelError(::Translate(SContractManagementNamespace, SErrorNoDocumentRevisionClass));
+  entry.AttachRevisionFile(contract, transition, path);
 }
 
 void TContractManagementCommands::OverrideState() {
