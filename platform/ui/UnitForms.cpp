@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
+#include <QWindow>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
@@ -198,7 +199,7 @@ void TForm::PlaceOnShow() {
 
 void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous()) return;
+  if (event->spontaneous() || FRestoringModality) return;
   AfterConstruction();
   ApplyFixedSize();
   PlaceOnShow();
@@ -343,8 +344,49 @@ TModalResult TForm::RunModalLoop() {
   return FModalResult;
 }
 
+namespace {
+
+// The forms in their modal loops, innermost last.
+std::vector<TForm*>& ModalForms() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+struct TModalFormEntry {
+  explicit TModalFormEntry(TForm* form) : Form(form) { ModalForms().push_back(form); }
+  ~TModalFormEntry() { std::erase(ModalForms(), Form); }
+  TForm* Form;
+};
+
+}  // namespace
+
+bool TForm::event(QEvent* event) {
+  if (event->type() == QEvent::WinIdChange && FInModal && !FRestoringModality)
+    QMetaObject::invokeMethod(this, [this] { RestoreModality(); }, Qt::QueuedConnection);
+  return QWidget::event(event);
+}
+
+void TForm::RestoreModality() {
+  QWindow* window = windowHandle();
+  if (!FInModal || !isVisible() || !window || QGuiApplication::modalWindow() == window) return;
+  // Only the innermost modal form, and only while the modal window is one of the forms under it
+  // (or none): a message box it opened keeps its place above it.
+  const std::vector<TForm*>& forms = ModalForms();
+  if (forms.empty() || forms.back() != this) return;
+  QWindow* modal = QGuiApplication::modalWindow();
+  if (modal && std::none_of(forms.begin(), forms.end(), [modal](TForm* form) { return form->windowHandle() == modal; }))
+    return;
+  FRestoringModality = true;
+  window->hide();
+  window->show();
+  FRestoringModality = false;
+  raise();
+  activateWindow();
+}
+
 TModalResult TForm::ShowModal() {
   if (isVisible() || FInModal) throw EQuarnelError(SCannotShowModal);
+  const TModalFormEntry entry(this);
   AfterConstruction();
   FModalResult = mrNone;
   FModalClosed = false;
