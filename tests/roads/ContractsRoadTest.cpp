@@ -1,10 +1,13 @@
 // Roads through contract management on the sample subdomain: a field placed on a contract type
-// by mouse in the type editor opened from the administration window.
+// by mouse in the type editor opened from the administration window, and an e-mail written from
+// a contract that the stand-in's mailbox receives.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "tests/client/documents/MailTestSupport.h"
 #include "tests/driver/UserDriver.h"
 
 namespace {
@@ -56,6 +59,34 @@ TEST_F(ContractsRoad, AFieldIncludedFromAvailableFieldsByMouseIsKeptOnTheType) {
     user.Click("Cancel");
     user.WaitForWindowGone("Contract Administration");
   });
+}
+
+// "E-mail..." on a selected contract writes to its attendees as blind copies; what the composer
+// sends reaches them with the subject typed.
+TEST_F(ContractsRoad, AContractsEMailReachesItsAttendees) {
+  Session([](TUser& user) {
+    OpenContractManagement(user);
+    user.ExpandRow("All Contracts");
+    user.ClickRow("Inbox");
+    user.ClickRow("Northwind Packaging - corrugated cartons 2026");
+    user.Click("E-mail");
+    user.WaitForText("Send an E-mail");
+    user.WaitForRow("nora.north@northwind-packaging.example");
+    EXPECT_EQ(user.CellText("nora.north@northwind-packaging.example", 0), "BCC:");
+    user.TypeInto("Subject:", "Cartons 2026: renewal");
+    user.Click("Send");
+    user.WaitForText("The e-mail has been sent.");
+    user.Click("OK");
+    user.WaitForTextGone("Send an E-mail");
+  });
+  const std::string delivered = StandIn().Mailbox() + "/1.eml";
+  ASSERT_TRUE(std::filesystem::exists(delivered));
+  EXPECT_FALSE(std::filesystem::exists(StandIn().Mailbox() + "/2.eml")) << "one message";
+  mailtest::TReadMail mail = mailtest::ReadMailWithPython(delivered);
+  EXPECT_EQ(mail.Defects, 0);
+  EXPECT_EQ(mail.Headers["subject"], "Cartons 2026: renewal");
+  EXPECT_NE(mail.Headers["bcc"].find("nora.north@northwind-packaging.example"), std::string::npos) << mail.Headers["bcc"];
+  EXPECT_NE(mail.Headers["bcc"].find("tess@buyer.example"), std::string::npos) << mail.Headers["bcc"];
 }
 
 }  // namespace

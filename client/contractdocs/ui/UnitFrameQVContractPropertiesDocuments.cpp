@@ -372,5 +372,15 @@ void InstallContractDocumentsEntryPoints() {
   TContractDocumentsEntryPoints entryPoints;
   entryPoints.CreateDocumentsTab = []() -> IContractPropertiesTab* { return new TFrameQVContractPropertiesDocuments(nullptr); };
   entryPoints.AttachRevisionFile = TContractDocumentRevisionRules::AttachTransitionRevision;
+  entryPoints.OpenRevision = [](TQVContract& contract, const std::string& revisionId, bool viewOnly) {
+    TQVContractDocumentRevisionList& list = TContractDocumentRevisionRules::RevisionsOf(contract).GetList();
+    for (int i = 0; i < list.Count(); ++i) {
+      TQVContractDocumentRevision& revision = list.GetItem(i);
+      if (revision.GetContractDocumentRevisionID().GetAsString() != revisionId) continue;
+      TFrameQVContractPropertiesDocuments::OpenRevisionFile(contract, revision, viewOnly);
+      return true;
+    }
+    return false;
+  };
   SetContractDocumentsEntryPoints(std::move(entryPoints));
 }

@@ -17,6 +17,9 @@ struct TContractDocumentsEntryPoints {
   // The revision a transition carries filled from a local file, numbered and uploaded.
   std::function<void(TQVContract& contract, TQVContractStateTransition& transition, const std::string& path)>
       AttachRevisionFile;
+  // The contract's document revision of that id opened (viewOnly) or downloaded; false when the
+  // contract has no such revision.
+  std::function<bool(TQVContract& contract, const std::string& revisionId, bool viewOnly)> OpenRevision;
 };
 void SetContractDocumentsEntryPoints(TContractDocumentsEntryPoints entryPoints);
 const TContractDocumentsEntryPoints& GetContractDocumentsEntryPoints();
