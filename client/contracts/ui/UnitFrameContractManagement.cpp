@@ -199,8 +199,13 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   AddAction("ActionWebBrowserSelectContract", "ActionWebBrowserSelectContract", "", [this] {
     const std::string id = LinkParam("contractid");
     TTreeNodeHelperContractManagement* helper = FrameTreeView->CurrentHelper();
-    if (FrameTreeView->CurrentList() && !HelperIs<TTreeNodeHelperAccessLevelRoot>(helper))
-      FrameContractGrid->SelectContract(id, false);
+    if (FrameTreeView->CurrentList() && !HelperIs<TTreeNodeHelperAccessLevelRoot>(helper) &&
+        FrameContractGrid->SelectContract(id, false))
+      return;
+    // Not in the list shown: found by its internal id, and selected when it is the one result.
+    FrameSearch->SearchByInternalID(IntToStr(StrToIntDef(id, -1)));
+    TQVContractList* results = FrameTreeView->CurrentList();
+    if (results && results->Count() == 1) FrameContractGrid->SelectContract(results->GetItem(0).GetContractID().GetAsString(), false);
   })->SetCategory("Web Browser");
 
   auto* layout = new QVBoxLayout(this);
