@@ -184,16 +184,19 @@ void TForm::PlaceOnShow() {
     case TPosition::poDefault:
       return;
   }
-  QRect area;
-  if (over) {
-    area = over->frameGeometry();
-  } else {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    area = screen->availableGeometry();
-  }
+  QScreen* screen = over && over->screen() ? over->screen() : this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  const QRect area = over ? over->frameGeometry() : available;
+  // Never past the screen's edges: a form larger than the screen shrinks to it, and one centred
+  // over an owner near an edge moves back onto the screen.
+  const QSize border = frameGeometry().size() - size();
+  const QSize fitted = size().boundedTo(available.size() - border);
+  if (fitted != size()) resize(fitted);
   QRect frame = frameGeometry();
   frame.moveCenter(area.center());
+  frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() - frame.width() + 1)));
+  frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() - frame.height() + 1)));
   move(frame.topLeft());
 }
 
