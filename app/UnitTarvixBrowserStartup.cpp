@@ -47,6 +47,7 @@
 #include "client/contractdocs/ui/UnitFormQVContractDocumentTemplateEditor.h"
 #include "client/contractdocs/ui/UnitFormQVContractDocumentClauseSelection.h"
 #include "client/contractdocs/ui/UnitFrameQVContractAdministrationClauses.h"
+#include "client/contractdocs/ui/UnitFrameQVContractPropertiesDocuments.h"
 #include "client/contracts/UnitContractSearchEvaluator.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/performance/UnitQVScorecard.h"
@@ -253,6 +254,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // The clause library's page of the contract administration window and the variation wizard.
   InstallContractClauseLibraryWindows();
   InstallContractDocumentClauseSelection();
+  // A contract's Document tab and the revision a rejection carries.
+  InstallContractDocumentsEntryPoints();
   InstallSupplierPerformanceFrame();
   InstallLumivaxFrame();
   // Award documents: library revisions through the document library, links through the desktop.

@@ -19,6 +19,7 @@
 #include "client/documents/UnitLibraryDocumentRevisions.h"
 #include "client/documents/UnitQuarnelEmailMessages.h"
 #include "platform/os/Folders.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/RunFiles.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -253,6 +254,27 @@ void TContractDocumentRevisionRules::CheckComparable(const std::vector<TQVContra
                       (name.size() >= 5 && name.compare(name.size() - 5, 5, ".docx") == 0);
     if (!word) throw EQVContractError(TrDocuments(SErrorMustCompareWordDocuments));
   }
+}
+
+void TContractDocumentRevisionRules::AttachTransitionRevision(TQVContract& contract, TQVContractStateTransition& transition,
+                                                             const std::string& path) {
+  auto* revision = dynamic_cast<TQVContractDocumentRevision*>(&transition.GetDocumentRevision());
+  if (!revision) throw EQuarnelError(Translate(NsContractDocuments, SErrorNoDocumentRevisionClass));
+  FillRevisionFromFile(*revision, path);
+  // Numbered as the next minor revision of the current one, so that it sorts after it and takes
+  // no number another revision has.
+  TQVContractDocumentRevisions& revisions = RevisionsOf(contract);
+  if (TQVContractDocumentRevision* current = revisions.GetCurrentRevision()) {
+    const int major = current->GetMajorVersionNumber().GetAsInteger();
+    int minor = 1;
+    TQVContractDocumentRevisionList& list = revisions.GetList();
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.GetItem(i).GetMajorVersionNumber().GetAsInteger() == major)
+        minor = std::max(minor, list.GetItem(i).GetMinorVersionNumber().GetAsInteger() + 1);
+    revision->GetMajorVersionNumber().SetAsInteger(major);
+    revision->GetMinorVersionNumber().SetAsInteger(minor);
+  }
+  TQVLibraryDocumentRevisionRoutines::UploadRevisionFile(revision->GetLibraryDocumentRevision());
 }
 
 std::string TContractDocumentRevisionRules::GetLocalFile(const TContractAccess& access, TQVContract& contract,

@@ -14,6 +14,7 @@
 #include "platform/xml/XmlDom.h"
 
 class TQVContract;
+class TQVContractStateTransition;
 class TQVContractType;
 
 inline constexpr const char* NsContractDocuments = "TFrameQVContractPropertiesDocuments";
@@ -127,6 +128,10 @@ public:
   static TQVContractDocumentRevision& AddMajorFromFile(TQVContract& contract, const std::string& path);
   static TQVContractDocumentRevision& AddMinorFromFile(TQVContract& contract, TQVContractDocumentRevision& major,
                                                        const std::string& path);
+  // The revision a transition carries (a rejection's marked-up document) filled from a file,
+  // numbered as the next minor revision of the current one, and its file uploaded.
+  static void AttachTransitionRevision(TQVContract& contract, TQVContractStateTransition& transition,
+                                       const std::string& path);
   // Refuses a major revision that still has minor revisions (a revision row right below it).
   static void CheckDeletable(const TContractDocumentRevisionRows& rows, TQVContractDocumentRevision& revision);
   // Out of the rows, and out of the list when new or flagged deleted when stored.

@@ -176,11 +176,13 @@ void TContractToDocxConverterBase::WriteClause(TQVContractClause& clause, std::s
   const TQVContractClauseType type = clause.GetContractClauseTypeID().GetValue();
   out += std::string("<div class=\"") + ClassOf(type) + "\"";
   if (type == cctClause) {
+    // No line breaks around the text: text typed without a paragraph of its own is a text node
+    // of the div, and line breaks there would become part of its runs.
     out += std::string(" indented=\"") + (clause.GetIndented().GetAsBoolean() ? "1" : "0") + "\" numbered=\"" +
-           (clause.GetNumbered().GetAsBoolean() ? "1" : "0") + "\">\r\n";
+           (clause.GetNumbered().GetAsBoolean() ? "1" : "0") + "\">";
     std::string text;
     GetClauseText(clause, text);
-    out += text + "\r\n";
+    out += text;
   } else {
     out += ">\r\n";
   }

@@ -134,32 +134,50 @@ bool TContractDocumentNumberingLevelFormatter::FindClausePath(TQVContractClause&
                                                               TContractDocumentVariationSelection* variationSelection,
                                                               std::vector<int>& path) {
   std::vector<std::string> walk;
-  return FindClausePathFrom(clause, clauseId, contract, variationSelection, path, walk);
+  // The document's list instances: the first one, and one more after each restart.
+  std::vector<std::vector<int>> instances(1);
+  path.clear();
+  return FindClausePathFrom(clause, clauseId, contract, variationSelection, 0, 0, instances, path, walk);
 }
 
+// Counts as the generated document numbers: in document order, each numbered clause steps its
+// level of its list instance and clears the levels below it; page breaks and unnumbered clauses
+// step nothing; a restart starts a new instance for the entries after it at its level and below.
 bool TContractDocumentNumberingLevelFormatter::FindClausePathFrom(
     TQVContractClause& clause, const std::string& clauseId, TQVContract* contract,
-    TContractDocumentVariationSelection* variationSelection, std::vector<int>& path, std::vector<std::string>& walk) {
-  path.clear();
-  const TQVContractClauseType type = clause.GetContractClauseTypeID().GetValue();
-  if (type == cctPageBreak || type == cctRestartNumbering) return false;
+    TContractDocumentVariationSelection* variationSelection, int depth, size_t instance,
+    std::vector<std::vector<int>>& instances, std::vector<int>& path, std::vector<std::string>& walk) {
   TClausePathGuard guard(walk, clause);
-  int count = 0;
   TQVContractSubClauseList& entries = clause.GetSubClauses().GetList();
   for (int i = 0; i < entries.Count(); ++i) {
     TQVContractSubClause& entry = entries.GetItem(i);
     if (entry.GetIsDeleted().GetAsBoolean()) continue;
     TQVContractClause& child = entry.GetClause();
     if (!IsClauseCounted(child, contract, variationSelection)) continue;
-    if (child.GetNumbered().GetAsBoolean()) ++count;
-    bool found = child.GetContractClauseID().GetAsString() == clauseId;
-    if (!found) found = FindClausePathFrom(child, clauseId, contract, variationSelection, path, walk);
-    if (found) {
-      path.insert(path.begin(), count);
+    const bool target = child.GetContractClauseID().GetAsString() == clauseId;
+    const TQVContractClauseType type = child.GetContractClauseTypeID().GetValue();
+    if (type == cctRestartNumbering) {
+      instances.emplace_back();
+      instance = instances.size() - 1;
+    }
+    // A page break or a restart prints no number of its own.
+    if (type != cctClause) {
+      if (target) return false;
+      continue;
+    }
+    std::vector<int>& counters = instances[instance];
+    if (counters.size() < static_cast<size_t>(depth) + 1) counters.resize(static_cast<size_t>(depth) + 1, 0);
+    if (child.GetNumbered().GetAsBoolean()) {
+      ++counters[static_cast<size_t>(depth)];
+      counters.resize(static_cast<size_t>(depth) + 1);
+    }
+    if (target) {
+      path.assign(counters.begin(), counters.begin() + depth + 1);
       return true;
     }
+    if (FindClausePathFrom(child, clauseId, contract, variationSelection, depth + 1, instance, instances, path, walk))
+      return true;
   }
-  path.clear();
   return false;
 }
 

@@ -37,7 +37,9 @@ public:
   static void FormatLevelValue(TQVContractDocumentTemplateNumberingLevel& level, int number, std::string& text);
   static std::string UndefinedText();
 
-  // Path is filled from the innermost level outward; a clause already on the walk's path raises.
+  // Path: the counters of the clause's level and of the levels above it, as the generated
+  // document prints them; false for a page break, a restart or a clause not there. A clause
+  // already on the walk's path raises.
   static bool FindClausePath(TQVContractClause& clause, const std::string& clauseId, TQVContract* contract,
                              TContractDocumentVariationSelection* variationSelection, std::vector<int>& path);
   static bool IsClauseCounted(TQVContractClause& clause, TQVContract* contract,
@@ -45,7 +47,8 @@ public:
 
 private:
   static bool FindClausePathFrom(TQVContractClause& clause, const std::string& clauseId, TQVContract* contract,
-                                 TContractDocumentVariationSelection* variationSelection, std::vector<int>& path,
+                                 TContractDocumentVariationSelection* variationSelection, int depth, size_t instance,
+                                 std::vector<std::vector<int>>& instances, std::vector<int>& path,
                                  std::vector<std::string>& walk);
 };
 

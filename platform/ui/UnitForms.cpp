@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
+#include <QWindow>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
@@ -199,23 +200,24 @@ void TForm::PlaceOnShow() {
       return;
   }
   QScreen* screen = over && over->screen() ? over->screen() : this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const QRect available = screen ? screen->availableGeometry() : QRect();
-  if (!over && available.isEmpty()) return;
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  const QRect area = over ? over->frameGeometry() : available;
+  // Never past the screen's edges: a form larger than the screen shrinks to it, and one centred
+  // over an owner near an edge moves back onto the screen.
+  const QSize border = frameGeometry().size() - size();
+  const QSize fitted = size().boundedTo(available.size() - border);
+  if (fitted != size()) resize(fitted);
   QRect frame = frameGeometry();
-  frame.moveCenter(over ? over->frameGeometry().center() : available.center());
-  // Kept within the screen, its top left corner first where it is larger.
-  if (!available.isEmpty()) {
-    if (frame.right() > available.right()) frame.moveRight(available.right());
-    if (frame.bottom() > available.bottom()) frame.moveBottom(available.bottom());
-    if (frame.left() < available.left()) frame.moveLeft(available.left());
-    if (frame.top() < available.top()) frame.moveTop(available.top());
-  }
+  frame.moveCenter(area.center());
+  frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() - frame.width() + 1)));
+  frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() - frame.height() + 1)));
   move(frame.topLeft());
 }
 
 void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous()) return;
+  if (event->spontaneous() || FRestoringModality) return;
   AfterConstruction();
   ApplyFixedSize();
   PlaceOnShow();
@@ -361,8 +363,49 @@ TModalResult TForm::RunModalLoop() {
   return FModalResult;
 }
 
+namespace {
+
+// The forms in their modal loops, innermost last.
+std::vector<TForm*>& ModalForms() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+struct TModalFormEntry {
+  explicit TModalFormEntry(TForm* form) : Form(form) { ModalForms().push_back(form); }
+  ~TModalFormEntry() { std::erase(ModalForms(), Form); }
+  TForm* Form;
+};
+
+}  // namespace
+
+bool TForm::event(QEvent* event) {
+  if (event->type() == QEvent::WinIdChange && FInModal && !FRestoringModality)
+    QMetaObject::invokeMethod(this, [this] { RestoreModality(); }, Qt::QueuedConnection);
+  return QWidget::event(event);
+}
+
+void TForm::RestoreModality() {
+  QWindow* window = windowHandle();
+  if (!FInModal || !isVisible() || !window || QGuiApplication::modalWindow() == window) return;
+  // Only the innermost modal form, and only while the modal window is one of the forms under it
+  // (or none): a message box it opened keeps its place above it.
+  const std::vector<TForm*>& forms = ModalForms();
+  if (forms.empty() || forms.back() != this) return;
+  QWindow* modal = QGuiApplication::modalWindow();
+  if (modal && std::none_of(forms.begin(), forms.end(), [modal](TForm* form) { return form->windowHandle() == modal; }))
+    return;
+  FRestoringModality = true;
+  window->hide();
+  window->show();
+  FRestoringModality = false;
+  raise();
+  activateWindow();
+}
+
 TModalResult TForm::ShowModal() {
   if (isVisible() || FInModal) throw EQuarnelError(SCannotShowModal);
+  const TModalFormEntry entry(this);
   AfterConstruction();
   FModalResult = mrNone;
   FModalClosed = false;

@@ -109,8 +109,13 @@ protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
+  // A modal form's native window made again (Qt does so when the first browser or GL view
+  // appears in a shown window) is no longer modal: the window under it takes the input and
+  // rises above it. Shown again, it is modal once more.
+  void RestoreModality();
   void ApplyWindowFlags();
   void ApplyFixedSize();
   void PlaceOnShow();
@@ -132,6 +137,7 @@ private:
   bool FModalCheckQueued = false;
   bool FModalCheckDeferred = false;
   bool FCheckingModal = false;
+  bool FRestoringModality = false;
   bool FFixedSizeApplied = false;
   QSize FSavedMinimum;
   QSize FSavedMaximum;

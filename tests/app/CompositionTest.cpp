@@ -108,6 +108,9 @@
 //                                          Clauses (or ...ClausesDisabled)
 //   SetContractClauseSelectionWizard       TFormQVContractDocumentClause- InstallContractDocumentClauseSelection
 //                                          Selection
+//   SetContractDocumentsEntryPoints        TFrameQVContractProperties-    InstallContractDocumentsEntryPoints
+//                                          Documents; a rejection's
+//                                          revision (contract documents)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -219,6 +222,8 @@
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contracts/UnitContractAttendeesEditing.h"
 #include "client/contractdocs/UnitContractClauseRulesEditing.h"
+#include "client/contractdocs/ui/UnitFrameQVContractPropertiesDocuments.h"
+#include "client/contracts/ui/UnitContractDocumentsEntryPoints.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractPropertiesWizard.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesAttendees.h"
@@ -1030,6 +1035,9 @@ TEST(Composition, TheContractCommandsOpenTheContractPropertiesDialog) {
   EXPECT_TRUE(dialog.FrameAttendees->CreateRights && dialog.FrameAttendees->ChildSubdomainViewed);
   EXPECT_NE(dynamic_cast<TContractAttendeeCacheRights*>(dialog.FrameAttendees->CreateRights().get()), nullptr);
   EXPECT_FALSE(static_cast<bool>(dialog.FrameTriggers->FrameTriggers->BrowserFactory)) << "the WebEngine browser";
+  EXPECT_NE(dynamic_cast<TFrameQVContractPropertiesDocuments*>(dialog.FrameDocuments), nullptr)
+      << "the Document tab comes from contract documents";
+  EXPECT_TRUE(static_cast<bool>(GetContractDocumentsEntryPoints().AttachRevisionFile)) << "a rejection's revision";
   EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr) << "parties and attendees are picked there";
 }
 

@@ -107,8 +107,14 @@ void TContractClauseTextEditorBase::LoadText() {
     FFrame.SetHTML({});
     return;
   }
+  std::string text = GetText();
+  if (text.empty() && FTextStyles && StartsInDefaultStyle()) {
+    const std::unique_ptr<TTextStyles> styles = TTextStyleConverter::Convert(*FTextStyles);
+    if (const TTextStyle* style = styles->GetDefault())
+      text = "<p class=\"" + QuarnelEscapeAttribute(style->Name) + "\"><br /></p>";
+  }
   FFrame.SetHTML(TContractClauseTextBinding::TextForEditor(
-      GetText(), [this](const std::string& clauseId) { return ReferenceText(clauseId); }));
+      text, [this](const std::string& clauseId) { return ReferenceText(clauseId); }));
 }
 
 std::string TContractClauseTextEditorBase::GetEditorText() {
@@ -196,6 +202,8 @@ std::string TContractClauseTextEditor::GetText() {
 }
 
 bool TContractClauseTextEditor::CanEdit() { return TContractClauseTextBinding::CanEditClauseText(FClause); }
+
+bool TContractClauseTextEditor::StartsInDefaultStyle() { return FClause != nullptr && FClause->IsNew(); }
 
 void TContractClauseTextEditor::SaveText() {
   if (FClause == nullptr || !FFrame.isEnabled() || FFrame.ReadOnly()) return;

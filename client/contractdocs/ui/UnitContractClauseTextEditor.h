@@ -71,6 +71,9 @@ public:
   virtual std::string GetText() = 0;
   virtual std::string GetTextStylesCSS();
   virtual bool CanEdit() = 0;
+  // A text not written yet starts as one paragraph in the subdomain's default text style, so that
+  // what is typed carries the style as the library's clauses do.
+  virtual bool StartsInDefaultStyle() { return false; }
 
   TFrameTinyMCE& Frame() { return FFrame; }
   TQVContractClauseLibrary& Library();
@@ -104,6 +107,7 @@ public:
   TQVContractClause* Clause() const { return FClause; }
   std::string GetText() override;
   bool CanEdit() override;
+  bool StartsInDefaultStyle() override;
   // The editor's text into the clause's current variation, stamped with user and time.
   void SaveText();
 

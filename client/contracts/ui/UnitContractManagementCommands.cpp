@@ -6,20 +6,26 @@
 
 #include <QApplication>
 
-#include "client/contractdocs/UnitContractDocumentRevisionRows.h"
-#include "client/contractdocs/UnitQVContractDocumentCreation.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/contracts/UnitContractAttachments.h"
 #include "client/contracts/UnitContractFilterPlacement.h"
 #include "client/contracts/UnitContractGridModel.h"
 #include "client/contracts/UnitContractImport.h"
+#include "client/contracts/UnitContractPropertiesRules.h"
 #include "client/contracts/UnitContractWorkflowActions.h"
 #include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractEmailUtilities.h"
 #include "client/contracts/UnitQVContractStateMachine.h"
+#include "client/contracts/UnitQVContractType.h"
 #include "client/contracts/UnitQVContracts.h"
+#include "client/contracts/ui/UnitContractDocumentsEntryPoints.h"
 #include "client/contracts/ui/UnitFormQVContractImport.h"
 #include "client/contracts/ui/UnitFormQVContractWorkflowDialogs.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesAttachments.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesLocked.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesNotes.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
+#include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVUsers.h"
@@ -29,6 +35,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/documents/UnitLibraryDocumentRevisions.h"
 #include "client/documents/UnitQVLibraryDocuments.h"
+#include "client/documents/UnitQuarnelEmailMessages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitAlertWindow.h"
@@ -137,23 +144,71 @@ void TContractManagementCommands::PerformTransition(int action) {
 
 void TContractManagementCommands::AttachRejectRevision(TQVContract& contract, TQVContractStateTransition& transition,
                                                        const std::string& path) {
-  auto* revision = dynamic_cast<TQVContractDocumentRevision*>(&transition.GetDocumentRevision());
-  if (!revision) throw EQuarnelError(::Translate(SContractManagementNamespace, SErrorNoDocumentRevisionClass));
-  TContractDocumentRevisionRules::FillRevisionFromFile(*revision, path);
-  // Numbered as the next minor revision of the current one, so that it sorts after it and takes
-  // no number another revision has.
-  TQVContractDocumentRevisions& revisions = TContractDocumentRevisionRules::RevisionsOf(contract);
-  if (TQVContractDocumentRevision* current = revisions.GetCurrentRevision()) {
-    const int major = current->GetMajorVersionNumber().GetAsInteger();
-    int minor = 1;
-    TQVContractDocumentRevisionList& list = revisions.GetList();
-    for (int i = 0; i < list.Count(); ++i)
-      if (list.GetItem(i).GetMajorVersionNumber().GetAsInteger() == major)
-        minor = std::max(minor, list.GetItem(i).GetMinorVersionNumber().GetAsInteger() + 1);
-    revision->GetMajorVersionNumber().SetAsInteger(major);
-    revision->GetMinorVersionNumber().SetAsInteger(minor);
+  const TContractDocumentsEntryPoints& entry = GetContractDocumentsEntryPoints();
+  if (!entry.AttachRevisionFile) throw EQuarnelError(::Translate(SContractManagementNamespace, SErrorNoDocumentRevisionClass));
+  entry.AttachRevisionFile(contract, transition, path);
+}
+
+// ---- E-mail and the contract view's files -------------------------------------------------------
+
+namespace {
+
+// The contract's whole record: light grid rows carry no parties, documents or revisions.
+TQVContract& Received(TQVContract& contract) {
+  if (!contract.GetReceived().GetAsBoolean()) RequestDataObject(CommandsSession(), contract);
+  return contract;
+}
+
+}  // namespace
+
+void TContractManagementCommands::EmailContract() {
+  TQVContract* contract = Selected();
+  if (!contract) throw EQuarnelError(Text(SErrorOnlyEmailOneContract));
+  Received(*contract);
+  // A contract of a type the list does not know merges no type fields.
+  std::unique_ptr<TQVContractType> noType;
+  TQVContractType* type = FindContractType(FFrame.ContractTypes(), contract->GetContractTypeID().GetAsString());
+  if (!type) {
+    noType = TQVContractType::Create();
+    noType->GetReceived().SetAsBoolean(true);
+    type = noType.get();
   }
-  TQVLibraryDocumentRevisionRoutines::UploadRevisionFile(revision->GetLibraryDocumentRevision());
+  TQVContractEmailHelper helper(*contract, FFrame.FieldDefinitions(), *type);
+  helper.AddRecipients(2);
+  helper.Send();
+}
+
+void TContractManagementCommands::OpenAttachment(const std::string& contractDocumentId, bool viewOnly) {
+  TQVContract* contract = Selected();
+  if (!contract) throw EQuarnelError(Text(SErrorAttachmentNoContractSelected));
+  TQVContractDocumentList& documents = Received(*contract).GetDocuments().GetList();
+  for (int i = 0; i < documents.Count(); ++i) {
+    TQVContractDocument& document = documents.GetItem(i);
+    if (document.GetContractDocumentID().GetAsString() == contractDocumentId) {
+      TFrameQVContractPropertiesAttachments::OpenAttachment(*contract, document, viewOnly);
+      return;
+    }
+  }
+  throw EQuarnelError(Text(SErrorContractAttachmentNotFound));
+}
+
+void TContractManagementCommands::OpenDocumentRevision(const std::string& revisionId, bool viewOnly) {
+  TQVContract* contract = Selected();
+  if (!contract) throw EQuarnelError(Text(SErrorDocumentNoContractSelected));
+  const TContractDocumentsEntryPoints& entry = GetContractDocumentsEntryPoints();
+  if (!entry.OpenRevision) throw EQuarnelError(Text(SErrorNoDocumentRevisionClass));
+  if (!entry.OpenRevision(Received(*contract), revisionId, viewOnly))
+    throw EQuarnelError(Text(SErrorContractDocumentRevisionNotFound));
+}
+
+void TContractManagementCommands::EmailAttendee(const std::string& contractPartyAttendeeId) {
+  TQVContract* contract = Selected();
+  if (!contract) throw EQuarnelError(Text(SErrorEmailAttendeeNoContractSelected));
+  TQVContractPartyAttendee* attendee = Received(*contract).GetParties().FindAttendee(contractPartyAttendeeId);
+  if (!attendee) throw EQuarnelError(Text(SErrorEmailAttendeeNotFound));
+  const TXMLNode email = NewEmailXML(13, "", "", "");
+  TQVContractEmailUtilities::AddRecipient(*attendee, email, 0);
+  ShowSendEmailForm(LoadXML(contract->GetXML()), email, 13);
 }
 
 void TContractManagementCommands::OverrideState() {

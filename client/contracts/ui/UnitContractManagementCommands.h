@@ -25,6 +25,16 @@ inline constexpr const char* SCaptionUploadingAttachments = "_CCaptionUploadingA
 inline constexpr const char* STextUploadingAttachments =
     "_CTextUploadingAttachments|Please wait while the attachments are uploading...";
 
+inline constexpr const char* SErrorOnlyEmailOneContract =
+    "_CErrorOnlyEmailOneContract|Please select one and only one contract to be e-mailed.";
+inline constexpr const char* SErrorAttachmentNoContractSelected = "_CErrorAttachmentNoContractSelected|No contract is selected.";
+inline constexpr const char* SErrorDocumentNoContractSelected = "_CErrorDocumentNoContractSelected|No contract is selected.";
+inline constexpr const char* SErrorContractDocumentRevisionNotFound =
+    "_CErrorContractDocumentRevisionNotFound|The specified contract document was not found.";
+inline constexpr const char* SErrorEmailAttendeeNoContractSelected =
+    "_CErrorEmailAttendeeNoContractSelected|No contract is selected.";
+inline constexpr const char* SErrorEmailAttendeeNotFound = "_CErrorEmailAttendeeNotFound|The specified attendee was not found.";
+
 inline constexpr int MaximumLinkedContracts = 100;
 inline constexpr int PermissionDeleteContracts = 305;
 inline constexpr int PermissionDeleteContract = 1003;
@@ -38,6 +48,15 @@ public:
   void OverrideState();
   void AssignContract();
   void AddNote();
+
+  // "&E-mail...": the single selected contract's attendees as blind copies in the composer, with
+  // the contract's merge fields.
+  void EmailContract();
+  // The contract view's links on the single selected contract: an attachment or a document
+  // revision opened (viewOnly) or downloaded, an attendee e-mailed.
+  void OpenAttachment(const std::string& contractDocumentId, bool viewOnly);
+  void OpenDocumentRevision(const std::string& revisionId, bool viewOnly);
+  void EmailAttendee(const std::string& contractPartyAttendeeId);
 
   void LinkSelectedContracts(bool unlink);
   bool CanDelete();

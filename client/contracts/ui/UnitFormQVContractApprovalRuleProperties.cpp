@@ -56,6 +56,7 @@ TXMLNode FirstUser(const std::string& chosen) {
 TFormQVContractApprovalRuleProperties::TFormQVContractApprovalRuleProperties(QWidget* owner) : TQuarnelForm(owner) {
   SetName("FormQVContractApprovalRuleProperties");
   SetCaption("Approval Rule Properties");
+  SetPosition(TPosition::poScreenCenter);
   RequestUser = UserOfSession;
   Roles = CachedRoles;
   auto* layout = new QVBoxLayout(this);

@@ -8,10 +8,11 @@
 
 #include "client/contracts/UnitContractPropertiesRules.h"
 #include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/contracts/UnitQVContractType.h"
+#include "client/contracts/ui/UnitContractDocumentsEntryPoints.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesAttachments.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesAttendees.h"
-#include "client/contracts/ui/UnitFrameQVContractPropertiesDocuments.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesGeneral.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesLocked.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesNotes.h"
@@ -36,6 +37,26 @@ constexpr const char* NsWizard = "TFormQVContractPropertiesWizard";
 
 // Help contexts of the tab sheets, in page order.
 constexpr int PageHelpContexts[ContractPropertiesPageCount] = {3021, 3023, 3022, 3015, 3030, 3024, 3025};
+
+// The Document tab of a program without the contract document windows: it says so and keeps
+// nothing.
+class TContractDocumentsUnavailableTab : public QLabel, public IContractPropertiesTab {
+public:
+  TContractDocumentsUnavailableTab() : QLabel(QString::fromStdString(::Translate(NsWizard, SErrorNoDocumentRevisionClass))) {
+    setObjectName("LabelDocumentsUnavailable");
+    setAlignment(Qt::AlignCenter);
+  }
+  void LoadContract(const TContractPropertiesTabLoad&) override {}
+  void SaveToContract() override {}
+  bool ValidateTab(bool) override { return true; }
+  QWidget* TabWidget() override { return this; }
+};
+
+IContractPropertiesTab* CreateDocumentsTab() {
+  const TContractDocumentsEntryPoints& entry = GetContractDocumentsEntryPoints();
+  if (entry.CreateDocumentsTab) return entry.CreateDocumentsTab();
+  return new TContractDocumentsUnavailableTab;
+}
 
 }  // namespace
 
@@ -93,8 +114,7 @@ TFormQVContractPropertiesWizard::TFormQVContractPropertiesWizard(QWidget* owner,
   AddTab(cppFields, "TabSheetFields", "Contract Fields *", FrameFields);
   FrameTriggers = new TFrameQVContractPropertiesTriggersTab(nullptr, FBrowserFactory);
   AddTab(cppTriggers, "TabSheetTriggers", "Triggers", FrameTriggers);
-  auto* documents = new TFrameQVContractPropertiesDocuments(nullptr);
-  FrameDocuments = documents;
+  FrameDocuments = CreateDocumentsTab();
   AddTab(cppDocuments, "TabSheetDocuments", "Document", FrameDocuments);
   auto* attachments = new TFrameQVContractPropertiesAttachments(nullptr);
   attachments->BrowserFactory = FBrowserFactory;

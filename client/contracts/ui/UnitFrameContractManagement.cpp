@@ -105,15 +105,6 @@ TAction* TFrameContractManagement::AddAction(const char* name, const char* capti
   return action;
 }
 
-// The windows behind these commands come with later versions of the module.
-TAction* TFrameContractManagement::AddUnavailable(const char* name, const char* caption, const char* shortCut) {
-  TAction* action = ActionList->AddAction(name, caption);
-  if (*shortCut) action->SetShortCut(shortCut);
-  MarkActionUnavailable(*action, caption);
-  FUnavailable.push_back(action);
-  return action;
-}
-
 TFrameContractManagement::TFrameContractManagement(QWidget* parent)
     : TFrameQVContractManagement(parent),
       FDashboard(TQVContractDashboard::Create()),
@@ -157,7 +148,8 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   ActionDelete = AddAction("ActionDelete", "&Delete", "Del", [this] { ActionDeleteExecute(); });
   ActionManageAttendees = AddAction("ActionManageAttendees", "&Manage Attendees...", "", [this] { ActionManageAttendeesExecute(); });
   ActionManageAttendees->SetHint("Manage Attendees in Multiple Contracts");
-  ActionEmail = AddUnavailable("ActionEmail", "&E-mail...");
+  ActionEmail = AddAction("ActionEmail", "&E-mail...", "", [this] { FCommands->EmailContract(); });
+  ActionEmail->SetHint("E-mail the selected contract");
   ActionLinkContracts =
       AddAction("ActionLinkContracts", "Link Selected Contracts", "", [this] { FCommands->LinkSelectedContracts(false); });
   ActionUnlinkContracts =
@@ -180,10 +172,22 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
     ShowHelpTopic(page == pgContractList ? HelpContextContractList : page == pgReport ? HelpContextReport : HelpContextDashboard);
   });
   ActionExit = AddAction("ActionExit", "E&xit", "Alt+F4", [this] { CloseHostForm(); });
-  // Page links of the contract view; the attachment, document and e-mail links come with their windows.
-  for (const char* link : {"ActionWebBrowserDownloadAttachment", "ActionWebBrowserViewAttachment", "ActionWebBrowserDownloadDocument",
-                           "ActionWebBrowserViewDocument", "ActionWebBrowserEmailAttendee"})
-    AddUnavailable(link, link)->SetCategory("Web Browser");
+  // Page links of the contract view.
+  AddAction("ActionWebBrowserDownloadAttachment", "ActionWebBrowserDownloadAttachment", "", [this] {
+    FCommands->OpenAttachment(LinkParam("contractdocumentid"), false);
+  })->SetCategory("Web Browser");
+  AddAction("ActionWebBrowserViewAttachment", "ActionWebBrowserViewAttachment", "", [this] {
+    FCommands->OpenAttachment(LinkParam("contractdocumentid"), true);
+  })->SetCategory("Web Browser");
+  AddAction("ActionWebBrowserDownloadDocument", "ActionWebBrowserDownloadDocument", "", [this] {
+    FCommands->OpenDocumentRevision(LinkParam("contractdocumentrevisionid"), false);
+  })->SetCategory("Web Browser");
+  AddAction("ActionWebBrowserViewDocument", "ActionWebBrowserViewDocument", "", [this] {
+    FCommands->OpenDocumentRevision(LinkParam("contractdocumentrevisionid"), true);
+  })->SetCategory("Web Browser");
+  AddAction("ActionWebBrowserEmailAttendee", "ActionWebBrowserEmailAttendee", "", [this] {
+    FCommands->EmailAttendee(LinkParam("contractpartyattendeeid"));
+  })->SetCategory("Web Browser");
   AddAction("ActionWebBrowserPerformTransition", "ActionWebBrowserPerformTransition", "", [this] {
     FCommands->PerformTransition(StrToInt(LinkParam("value")));
   })->SetCategory("Web Browser");
@@ -195,8 +199,13 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   AddAction("ActionWebBrowserSelectContract", "ActionWebBrowserSelectContract", "", [this] {
     const std::string id = LinkParam("contractid");
     TTreeNodeHelperContractManagement* helper = FrameTreeView->CurrentHelper();
-    if (FrameTreeView->CurrentList() && !HelperIs<TTreeNodeHelperAccessLevelRoot>(helper))
-      FrameContractGrid->SelectContract(id, false);
+    if (FrameTreeView->CurrentList() && !HelperIs<TTreeNodeHelperAccessLevelRoot>(helper) &&
+        FrameContractGrid->SelectContract(id, false))
+      return;
+    // Not in the list shown: found by its internal id, and selected when it is the one result.
+    FrameSearch->SearchByInternalID(IntToStr(StrToIntDef(id, -1)));
+    TQVContractList* results = FrameTreeView->CurrentList();
+    if (results && results->Count() == 1) FrameContractGrid->SelectContract(results->GetItem(0).GetContractID().GetAsString(), false);
   })->SetCategory("Web Browser");
 
   auto* layout = new QVBoxLayout(this);
@@ -838,13 +847,12 @@ void TFrameContractManagement::UpdateActions() {
   const size_t selected = FrameContractGrid->Model().SelectedContracts().size();
   ActionImportContracts->SetEnabled(GQuarnelServer != nullptr && HasPermission(PermissionCreateContracts));
   ActionDelete->SetEnabled(FTreeCommandFocus ? FrameTreeView->CanDeleteCurrent() : FCommands && FCommands->CanDelete());
+  ActionEmail->SetEnabled(selected == 1);
   ActionLinkContracts->SetEnabled(selected >= 2);
   ActionUnlinkContracts->SetEnabled(selected >= 2);
   ActionLinkContractsDropDown->SetEnabled(selected >= 2);
   ActionPrint->SetEnabled(true);
   ActionPrintPreview->SetEnabled(true);
-  // The commands whose windows are not in this version stay disabled whatever the selection.
-  for (TAction* action : FUnavailable) action->SetEnabled(false);
 }
 
 void TFrameContractManagement::ActionRefreshExecute() {

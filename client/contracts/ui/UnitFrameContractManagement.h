@@ -196,7 +196,6 @@ public:
 
 private:
   TAction* AddAction(const char* name, const char* caption, const char* shortCut, std::function<void()> run);
-  TAction* AddUnavailable(const char* name, const char* caption, const char* shortCut = "");
   void Run(const std::function<void()>& command);
   void TreeViewChange();
   void GridSelectionChanged();
@@ -225,7 +224,6 @@ private:
   std::unique_ptr<TFunctionWebBrowserActionList> FLinkActions;
   std::unique_ptr<TWebBrowserLinkExecutor> FLinkExecutor;
   std::unique_ptr<TContractManagementCommands> FCommands;
-  std::vector<TAction*> FUnavailable;
   std::string FLastReportSettings;
   std::array<bool, 3> FRefreshed{false, false, false};
   std::array<std::string, 3> FPageHTML;

@@ -63,7 +63,8 @@ TEST_F(Numbering, LevelSamplesOfTheDefaultLevels) {
   EXPECT_EQ(text, "3.");
 }
 
-// Root: a numbered page break, then clause 1 (with 1.1 optional, and 1.2 under it), then 2.
+// Root: a page break, then clause 1 (with 1.1 optional, 1.2 and an unnumbered clause under it),
+// a numbering restart, then 2.
 class NumberingTree : public Numbering {
 protected:
   void SetUp() override {
@@ -86,13 +87,16 @@ protected:
   std::unique_ptr<TQVContractDocumentTemplate> FTemplate;
 };
 
-TEST_F(NumberingTree, ClausesCountTheirNumberedSiblings) {
+// The numbers the generated document prints: the page break takes none, the unnumbered clause
+// steps nothing, and after the restart the list starts again.
+TEST_F(NumberingTree, ClausesCountAsTheDocumentNumbersThem) {
   struct TCase {
     const char* Id;
     const char* Expected;
   } cases[] = {
-      {"1", "II."}, {"1.1", "II.A."}, {"1.1.a", "II.A.1."}, {"1.2", "II.B."}, {"plain", "II.B."},
-      {"rs", "III."}, {"2", "IV."}, {"2.1.1.1", "IV.A.1.a."}, {"nowhere", "!UNDEFINED!"},
+      {"1", "I."},   {"1.1", "I.A."},        {"1.1.a", "I.A.1."},          {"1.2", "I.B."},
+      {"plain", "I.B."}, {"pb", "!UNDEFINED!"}, {"rs", "!UNDEFINED!"},     {"2", "I."},
+      {"2.1.1.1", "I.A.1.a."}, {"nowhere", "!UNDEFINED!"},
   };
   for (const TCase& c : cases) EXPECT_EQ(Number(c.Id), c.Expected) << c.Id;
   std::string text;
@@ -105,9 +109,9 @@ TEST_F(NumberingTree, AnExcludedClauseCountsOnlyWithoutTheChoices) {
   selection.GetClauseSelections().FindByClauseID("1.1")->SetSelectedVariation(nullptr);
   auto* contract = reinterpret_cast<TQVContract*>(FTemplate.get());  // only tested for nil
   EXPECT_EQ(Number("1.1.a", contract, &selection), "!UNDEFINED!");
-  EXPECT_EQ(Number("1.2", contract, &selection), "II.A.");
-  EXPECT_EQ(Number("1.1.a"), "II.A.1.");
-  EXPECT_EQ(Number("1.2", nullptr, &selection), "II.B.") << "both must be given";
+  EXPECT_EQ(Number("1.2", contract, &selection), "I.A.");
+  EXPECT_EQ(Number("1.1.a"), "I.A.1.");
+  EXPECT_EQ(Number("1.2", nullptr, &selection), "I.B.") << "both must be given";
 }
 
 TEST_F(NumberingTree, DepthTenAndMissingLevelsAreUndefined) {

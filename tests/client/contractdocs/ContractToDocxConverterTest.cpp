@@ -203,6 +203,20 @@ TEST_F(ContractAssembly, TheHeaderTableAndTwoSaves) {
   std::filesystem::remove_all(folder);
 }
 
+// The runs of a clause hold its text and nothing the assembly put around it: text typed into an
+// empty clause (no paragraph of its own) and a paragraph's text alike, read back by python-docx.
+TEST_F(ContractAssembly, AClausesRunsHoldOnlyItsText) {
+  Build(Template({TextClause("1", "Typed text"), TextClause("2", "<p>One</p>")}));
+  FConverter.TextStyles = TQVTextStyles::Create();  // no service: an empty style list
+  const TScratchFolder scratch("contract-assembly-runs");
+  const std::string file = (scratch.Path() / "runs.docx").string();
+  FConverter.SaveToFile(file);
+  std::vector<std::string> runs;
+  for (const std::string& line : docx_test::PythonDocxFacts(file))
+    if (line.rfind("r\t", 0) == 0) runs.push_back(line.substr(2, line.find('\t', 2) - 2));
+  EXPECT_EQ(runs, (std::vector<std::string>{"Typed text", "One"}));
+}
+
 TEST_F(ContractAssembly, TheTemplatesLevelsGoIntoTheNumberedDefinitions) {
   Build(Template({TextClause("1", "<p>One</p>")}));
   TQVContractDocumentTemplateNumberingLevels& levels = FTemplate->GetProperties().GetNumberingLevels();

@@ -496,4 +496,29 @@ TEST_F(FormsTest, ADialogWithoutAPlaceOfItsOwnOpensCentredOnItsOwner) {
   EXPECT_EQ(placed.pos(), QPoint(12, 34));
 }
 
+// A centred form never reaches past the screen's edges: one larger than the screen shrinks to
+// it, one centred over an owner near an edge is pushed back onto the screen.
+TEST_F(FormsTest, ACentredFormStaysOnTheScreen) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto inside = [&](const QWidget& form) {
+    const QRect frame = form.frameGeometry();
+    return available.contains(frame.topLeft()) && available.contains(frame.bottomRight());
+  };
+  TForm large;
+  large.SetPosition(TPosition::poScreenCenter);
+  large.resize(available.width() + 300, available.height() + 200);
+  large.show();
+  EXPECT_TRUE(inside(large)) << large.frameGeometry().x() << "," << large.frameGeometry().y() << " "
+                             << large.frameGeometry().width() << "x" << large.frameGeometry().height();
+  TForm owner;
+  owner.resize(200, 150);
+  owner.move(available.right() - 150, available.bottom() - 100);
+  owner.show();
+  TForm over(&owner);
+  over.SetPosition(TPosition::poOwnerFormCenter);
+  over.resize(400, 300);
+  over.show();
+  EXPECT_TRUE(inside(over)) << over.frameGeometry().x() << "," << over.frameGeometry().y();
+}
+
 #include "FormsTest.moc"

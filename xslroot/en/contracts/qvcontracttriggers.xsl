@@ -32,7 +32,13 @@
     <xsl:param name="schemafieldid"/>
     <xsl:variable name="definitionId"
                   select="($GContractTypes//qn:schemafield[@schemafieldid = $schemafieldid])[1]/@schemafielddefinitionid"/>
-    <xsl:value-of select="($GSchemaFieldDefinitions//qn:schemafielddefinition[@schemafielddefinitionid = $definitionId])[1]/@fieldname"/>
+    <!-- The name users know the field by; the internal name only for a field without one. -->
+    <xsl:variable name="definition"
+                  select="($GSchemaFieldDefinitions//qn:schemafielddefinition[@schemafielddefinitionid = $definitionId])[1]"/>
+    <xsl:choose>
+      <xsl:when test="string($definition/@displayname) != ''"><xsl:value-of select="$definition/@displayname"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="$definition/@fieldname"/></xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <xsl:template match="qn:contracttriggers">

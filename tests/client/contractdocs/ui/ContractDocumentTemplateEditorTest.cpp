@@ -129,12 +129,12 @@ TEST_F(TemplateEditor, OutlineEditsGiveTheNumbersOfTheirPlaces) {
       {"2 left: after 1 at the top", [&] { Select("2"); Tree().MoveLeft(); }, "1=I. 3=I.A. 2=II."},
       {"a page break after 1, unnumbered once saved", [&] { Select("1"); Add(cctPageBreak, "pb"); },
        "1=I. 3=I.A. pb 2=II."},
-      {"a restart after 2 and a clause after it", [&] { Select("2"); Add(cctRestartNumbering, "rs"); Add(cctClause, "new"); },
-       "1=I. 3=I.A. pb 2=II. rs new=III."},
+      {"a restart after 2 and a clause after it, numbered from the start again", [&] { Select("2"); Add(cctRestartNumbering, "rs"); Add(cctClause, "new"); },
+       "1=I. 3=I.A. pb 2=II. rs new=I."},
       {"with the root selected, a clause at the end", [&] { Tree().TreeView->SetSelected(Tree().TreeView->GetFirstNode()); Add(cctClause, "last"); },
-       "1=I. 3=I.A. pb 2=II. rs new=III. last=IV."},
+       "1=I. 3=I.A. pb 2=II. rs new=I. last=II."},
       {"new down past last", [&] { SelectAdded("new"); Tree().MoveDown(); },
-       "1=I. 3=I.A. pb 2=II. rs last=III. new=IV."},
+       "1=I. 3=I.A. pb 2=II. rs last=I. new=II."},
   };
   for (const TStep& step : steps) {
     step.Run();

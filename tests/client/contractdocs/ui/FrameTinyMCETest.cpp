@@ -22,6 +22,7 @@
 #include "tests/client/contractdocs/ClauseTreeTestSupport.h"
 #include "tests/client/contractdocs/ui/FakeEditorPage.h"
 #include "tests/client/core/DataObjectTestSupport.h"
+#include "tests/client/core/PermissionTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -235,6 +236,38 @@ TEST_F(ClauseTextEditor, AClauseLoadsAndComesBackAsStored) {
   const std::string before = TContractClauseTextBinding::CurrentVariation(clause).GetClauseText().GetAsString();
   editor.SaveText();
   EXPECT_EQ(TContractClauseTextBinding::CurrentVariation(clause).GetClauseText().GetAsString(), before);
+}
+
+
+// A new clause's text starts as a paragraph in the subdomain's default text style, so that what
+// is typed carries it; a stored clause without text stays as it was.
+TEST_F(ClauseTextEditor, ANewClauseStartsInTheDefaultTextStyle) {
+  using namespace clause_tree_test;
+  auto documentTemplate = Template({TextClause("1", "")});
+  TFrameTinyMCE frame(nullptr, HeadlessFactory());
+  TContractClauseTextEditor editor(frame);
+  editor.RequestLibrary = [] { return TQVContractClauseLibrary::Create(); };
+  editor.RequestTextStyles = [] {
+    return TQVDataObjectFactory::CreateObjectFromXML<TQVTextStyles>(
+        permission_test::WithQn("<qn:textstyles><qn:textstyle name=\"Note\" isitalic=\"1\"/><qn:textstyle name=\"Body\" "
+                                "fontname=\"Liberation Serif\" size=\"11\" isdefault=\"1\"/></qn:textstyles>"),
+        true);
+  };
+  editor.LoadTextStyles();
+  TFakeEditorPage page;
+  page.Attach(frame);
+  editor.Bind(documentTemplate.get(), nullptr, nullptr);
+  std::unique_ptr<TQVContractClause> added = TQVContractClause::Create();
+  added->GetContractClauseTypeID().SetValue(cctClause);
+  editor.SetClause(added.get());
+  page.Ready = true;
+  frame.TimerActionsTimer();
+  EXPECT_NE(page.Content().find("<p class=\"Body\">"), std::string::npos) << page.Content();
+  TQVContractClause& stored = documentTemplate->GetRootClause().GetSubClauses().GetList().GetItem(0).GetClause();
+  ASSERT_FALSE(stored.IsNew());
+  editor.SetClause(&stored);
+  frame.TimerActionsTimer();
+  EXPECT_EQ(page.Content(), "");
 }
 
 }  // namespace

@@ -213,6 +213,18 @@ TEST_F(ContractManagementFrame, ANewFolderIsStoredAndARefusedNameLeavesTheOldOne
   EXPECT_NE(OpenChild(services, "Quarterly reviews"), nullptr);
 }
 
+// A contract link for a contract the grid does not list finds it by its internal id and selects
+// it, the one result; an id that is no number finds nothing and selects nothing.
+TEST_F(ContractManagementFrame, ASelectLinkForAContractNotListedFindsItByItsId) {
+  Select(SharedFolder({"Services"}));
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserSelectContract", "contractid=7001"));
+  TQVContract* selected = Frame->FrameContractGrid->Model().SelectedContract();
+  ASSERT_NE(selected, nullptr) << "found by the search";
+  EXPECT_EQ(selected->GetContractID().GetAsString(), "7001");
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserSelectContract", "contractid=seven"));
+  EXPECT_EQ(Frame->FrameContractGrid->Model().SelectedContract(), nullptr);
+}
+
 TEST_F(ContractManagementFrame, ThePageExportsCarryTheShownPagesChartsAsPictures) {
   IWebBrowser& browser = Frame->ActiveBrowser();
   browser.LoadHTML("<html><head><title>Contract chart</title></head><body><p>Contracts by state</p>"

@@ -91,6 +91,9 @@ TEST_F(ContractTriggersWindow, ATypesTriggersAreListedByKindAndEditedInPlace) {
   EXPECT_EQ(Captions(*frame.TreeView), (std::vector<std::string>{"Send an e-mail", "Set label as \"To-Do\"",
                                                                  "Change value of field \"Regions\""}));
   EXPECT_NE(frame.ViewHtml().find("Master services agreement expires in 60 days"), std::string::npos);
+  // Fields show by the name users know them by.
+  EXPECT_NE(frame.ViewHtml().find("Expiry date"), std::string::npos) << frame.ViewHtml();
+  EXPECT_EQ(frame.ViewHtml().find("ExpiryDate"), std::string::npos) << frame.ViewHtml();
   // Disabling greys and italicises the node unless selected; twice gives the first value back.
   frame.TreeView->setCurrentItem(frame.TreeView->topLevelItem(1));
   ASSERT_TRUE(frame.ActionEnableTrigger->isChecked());

@@ -22,6 +22,7 @@
 
 #include "client/contractdocs/UnitContractDocumentRevisionRows.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
+#include "client/contracts/ui/UnitContractDocumentsEntryPoints.h"
 #include "client/contracts/UnitContractGridModel.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractSearch.h"
@@ -183,6 +184,13 @@ TEST_F(ContractWorkflowLinks, NotesAndTransitionsFromThePageAreStoredAndShown) {
 
 TEST_F(ContractWorkflowLinks, ARejectCarriesTheChosenRevisionFileAsTheNextMinorRevision) {
   RegisterContractDocumentDataObjects();  // as the program's start-up does
+  // The revision is contract documents' business, reached as the program's start-up installs it.
+  TContractDocumentsEntryPoints entryPoints;
+  entryPoints.AttachRevisionFile = TContractDocumentRevisionRules::AttachTransitionRevision;
+  SetContractDocumentsEntryPoints(entryPoints);
+  struct TUninstall {
+    ~TUninstall() { SetContractDocumentsEntryPoints({}); }
+  } uninstall;
   TQVContract& contract = Pick("7001");  // Drafting, with two document revisions
   ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=1"));
   ASSERT_EQ(contract.GetContractStateID().GetState(), wf::csApproval);

@@ -118,3 +118,6 @@ private:
   TQVSchemaFieldDefinitions* FDefinitions = nullptr;
   std::unique_ptr<TContractDocumentRevisionsGridHelper> FHelper;
 };
+
+// Gives contract management this Document tab and the revisions that rejections carry.
+void InstallContractDocumentsEntryPoints();

@@ -1,4 +1,4 @@
-#include "client/contracts/ui/UnitFormQVContractDocumentCreation.h"
+#include "client/contractdocs/ui/UnitFormQVContractDocumentCreation.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

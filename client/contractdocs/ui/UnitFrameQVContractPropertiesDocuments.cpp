@@ -1,4 +1,4 @@
-#include "client/contracts/ui/UnitFrameQVContractPropertiesDocuments.h"
+#include "client/contractdocs/ui/UnitFrameQVContractPropertiesDocuments.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -13,8 +13,9 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contracts/UnitQVContractStateMachine.h"
+#include "client/contracts/ui/UnitContractDocumentsEntryPoints.h"
 #include "client/contracts/ui/UnitContractTabSupport.h"
-#include "client/contracts/ui/UnitFormQVContractDocumentCreation.h"
+#include "client/contractdocs/ui/UnitFormQVContractDocumentCreation.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesLocked.h"
 #include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -365,4 +366,21 @@ void TFrameQVContractPropertiesDocuments::OpenRevisionFile(TQVContract& contract
   if (!TContractAttachments::CanViewAttachments(TContractAccess::Current(), contract, false))
     throw EQVContractError(TrRevisions(SErrorCannotViewDocumentRevision));
   TFrameQVLibraryDocumentProperties::OpenRevision(revision.GetLibraryDocumentRevision(), viewOnly, true);
+}
+
+void InstallContractDocumentsEntryPoints() {
+  TContractDocumentsEntryPoints entryPoints;
+  entryPoints.CreateDocumentsTab = []() -> IContractPropertiesTab* { return new TFrameQVContractPropertiesDocuments(nullptr); };
+  entryPoints.AttachRevisionFile = TContractDocumentRevisionRules::AttachTransitionRevision;
+  entryPoints.OpenRevision = [](TQVContract& contract, const std::string& revisionId, bool viewOnly) {
+    TQVContractDocumentRevisionList& list = TContractDocumentRevisionRules::RevisionsOf(contract).GetList();
+    for (int i = 0; i < list.Count(); ++i) {
+      TQVContractDocumentRevision& revision = list.GetItem(i);
+      if (revision.GetContractDocumentRevisionID().GetAsString() != revisionId) continue;
+      TFrameQVContractPropertiesDocuments::OpenRevisionFile(contract, revision, viewOnly);
+      return true;
+    }
+    return false;
+  };
+  SetContractDocumentsEntryPoints(std::move(entryPoints));
 }
