@@ -1083,8 +1083,28 @@ void TUser::TypeDate(const std::string& label, const std::string& text, TWhere w
       while (first < shown.size() && shown[first].isLetterOrNumber()) ++first;
       PostShortcut("Home");
       for (int i = 0; i < first; ++i) PostShortcut("Shift+Right");
-      PostText(QString::fromStdString(text));
     });
+    // Part by part, as the caret shows: a part that fills its section moves the caret on by
+    // itself, and a separator typed then would skip the next section ("4 Jan" would keep the month).
+    const QString whole = QString::fromStdString(text);
+    for (qsizetype at = 0; at < whole.size();) {
+      qsizetype end = at;
+      while (end < whole.size() && whole[end].isLetterOrNumber()) ++end;
+      qsizetype next = end;
+      while (next < whole.size() && !whole[next].isLetterOrNumber()) ++next;
+      const QString part = whole.mid(at, end - at), separator = whole.mid(end, next - end);
+      const int section = FImpl.OnMain([label, part] {
+        auto* edit = qobject_cast<QDateTimeEdit*>(FindInput(label));
+        const int index = edit ? edit->currentSectionIndex() : -1;
+        PostText(part);
+        return index;
+      });
+      FImpl.OnMain([label, section, separator, last = next >= whole.size()] {
+        auto* edit = qobject_cast<QDateTimeEdit*>(FindInput(label));
+        if (!separator.isEmpty() && (last || (edit && edit->currentSectionIndex() == section))) PostText(separator);
+      });
+      at = next;
+    }
     const auto typed = Clock::now() + std::chrono::seconds(20);
     while (!FImpl.OnMain([label, text] { return S(InputText(FindInput(label))) == text; })) {
       if (Clock::now() > typed)
