@@ -20,6 +20,12 @@ int RunTarvixBrowser(int argc, char** argv, const TTarvixBrowserRunOptions& opti
   // The largest answer body taken from a server, in bytes (default 256 MiB).
   if (const char* limit = std::getenv("QUARNEL_MAX_ANSWER_BYTES"); limit != nullptr && *limit != '\0')
     SetHttpMaxAnswerBytes(std::strtoll(limit, nullptr, 10));
+  // How long an answer may stall (under 10 bytes a second) and how long any exchange may take,
+  // in seconds (defaults 60 and 3600).
+  if (const char* seconds = std::getenv("QUARNEL_STALL_SECONDS"); seconds != nullptr && *seconds != '\0')
+    SetHttpLowSpeedLimit(KDefaultHttpLowSpeedBytes, std::strtol(seconds, nullptr, 10));
+  if (const char* seconds = std::getenv("QUARNEL_REQUEST_SECONDS"); seconds != nullptr && *seconds != '\0')
+    SetHttpTimeoutMs(std::strtol(seconds, nullptr, 10) * 1000);
 
   RegisterBrowserUrlScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -103,6 +103,7 @@
 #include "client/projects/UnitAwardManagement.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "platform/os/NamedMutex.h"
+#include "platform/ui/QtNetworkWait.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
@@ -133,6 +134,9 @@ TTarvixBrowserStartup::TTarvixBrowserStartup() = default;
 namespace {
 // The main loop model code schedules on, over Qt's; it lives from Start to Finish.
 std::unique_ptr<TQtMainLoop> GStartupMainLoop;
+// The windows keep painting while the main thread waits on the service, and the wait can be
+// cancelled; from Start to Finish.
+std::unique_ptr<TQtNetworkWait> GStartupNetworkWait;
 }  // namespace
 
 TTarvixBrowserStartup::~TTarvixBrowserStartup() { Finish(); }
@@ -143,6 +147,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   auto prompt = std::make_unique<TQtPrompt>();
   InstallFormWait(*prompt);
   InstallQuarnelPrompt(std::move(prompt));
+  GStartupNetworkWait = std::make_unique<TQtNetworkWait>();
+  InstallHttpWait(GStartupNetworkWait.get());
 
   // The custom fields' named XML cache and schema aid come before the permission cache and go
   // after it.
@@ -299,6 +305,8 @@ void TTarvixBrowserStartup::Finish() {
   FreeQuarnelLiveEvent();
   InstallMainLoop(nullptr);
   GStartupMainLoop.reset();
+  InstallHttpWait(nullptr);
+  GStartupNetworkWait.reset();
   FinalizeQuarnelPermissions();
   FGlobals.Finalise();
   FinalizeQVPermissionsCache();

@@ -1,8 +1,10 @@
 #include "client/core/UnitHTTPTransport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "client/core/UnitQuarnelRequestCancel.h"
 #include "platform/http/HttpClient.h"
 
 // ---- THTTPTransport -------------------------------------------------------------------------
@@ -89,13 +91,24 @@ std::string THTTPTransport::PostToString() {
 }
 
 void THTTPTransport::GetToFile(const std::string& path) {
-  TFileStream file(path, fmCreate);
-  GetToStream(file);
+  try {
+    TFileStream file(path, fmCreate);
+    GetToStream(file);
+  } catch (...) {
+    // No half-fetched file is left behind.
+    std::remove(path.c_str());
+    throw;
+  }
 }
 
 void THTTPTransport::PostToFile(const std::string& path) {
-  TFileStream file(path, fmCreate);
-  PostToStream(file);
+  try {
+    TFileStream file(path, fmCreate);
+    PostToStream(file);
+  } catch (...) {
+    std::remove(path.c_str());
+    throw;
+  }
 }
 
 std::string THTTPTransport::Run(THttpClient& client, const TExchangeStyle& style, bool post, TStream* target) {
@@ -139,6 +152,7 @@ std::string THTTPTransport::Run(THttpClient& client, const TExchangeStyle& style
   };
 
   const THttpResponse response = client.Perform(request);
+  if (response.Cancelled) throw EHTTPTransportCancelled(SHTTPExchangeCancelled);
   const int componentStatus = response.Status;
   const auto fail = [&](const std::string& message) -> std::string {
     HandleError(style.ReportComponentStatus ? componentStatus : FLastStatus, message);

@@ -144,7 +144,7 @@ private:
   int64_t FTotal = 0;
 };
 
-// "Legacy": one client kept for the transport's life, connections kept alive, no read time-out.
+// "Legacy": one client kept for the transport's life, connections kept alive (the client's limits).
 // Every failure reports status 0, and only 2xx answers count.
 class TIndyHTTPTransport : public THTTPTransport {
 public:

@@ -9,6 +9,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
+#include "client/core/UnitQuarnelRequestCancel.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/os/Versions.h"
 #include "platform/rtl/MainLoop.h"
@@ -24,6 +25,7 @@ const std::pair<const char*, const char*> SessionTexts[] = {
     {QuarnelServerTextNamespace, SErrorServer},          {QuarnelServerTextNamespace, SErrorTooManyRedirects},
     {QuarnelServerTextNamespace, SErrorInvalidRedirect}, {PasswordDialogTextNamespace, SPromptPasswordTimeOut},
     {PasswordDialogTextNamespace, SErrorPasswordTimeout}, {PasswordDialogTextNamespace, SPasswordError},
+    {QuarnelServerTextNamespace, SRequestCancelled},     {QuarnelServerTextNamespace, SUpdateCancelled},
 };
 
 std::string TextKey(const char* ns, const char* literal) { return std::string(ns) + '\n' + literal; }
@@ -548,6 +550,11 @@ TQuarnelAnswerParts TQuarnelServer::ExchangeAndSplit(const std::string& request,
       if (!parts.Payload.empty() && parts.Payload[0] == '<') throw EQuarnelServerError(Text(SCannotDecryptError));
       parts.Payload = DecryptText(parts.Payload, true);
     }
+  } catch (EHTTPTransportCancelled& cancelled) {
+    // Not a failure to communicate: the user chose to stop waiting.
+    const bool update = request.find("<qn:update") != std::string::npos;
+    cancelled.SetMessage(Text(update ? SUpdateCancelled : SRequestCancelled));
+    throw;
   } catch (EQuarnelError& error) {
     error.SetMessage(Format(Text(SCannotConnectError), {error.Message()}));
     throw;

@@ -15,6 +15,7 @@
 #include "client/shell/UnitQuarnelNavigationRules.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
+#include "client/core/UnitQuarnelRequestCancel.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
@@ -732,6 +733,10 @@ TXMLNode TQuarnelNavigationTree::SendNodeRequest(TNavigationNode* node, TNavigat
     session.SendRequest(request.Xml(), false, reply, false);
     return session.ParseReply(reply);
   } catch (const EAbort&) {
+    throw;
+  } catch (const EHTTPTransportCancelled&) {
+    // The user stopped the wait: the connection is not at fault, so it is not offered for
+    // editing; the message says what was not done.
     throw;
   } catch (const std::exception& error) {
     if (!IsConnectionKind(node->FKind)) throw;

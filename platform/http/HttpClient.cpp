@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 std::atomic<int64_t> GRequestsSent{0};
@@ -20,6 +21,22 @@ namespace {
 std::mutex GCAFileLock;
 std::string GCAFile;
 std::atomic<int64_t> GMaxAnswerBytes{KDefaultHttpMaxAnswerBytes};
+std::atomic<long> GLowSpeedBytes{KDefaultHttpLowSpeedBytes};
+std::atomic<long> GLowSpeedSeconds{KDefaultHttpLowSpeedSeconds};
+std::atomic<long> GTimeoutMs{KDefaultHttpTimeoutMs};
+
+std::mutex GWaitLock;
+IHttpWait* GWait = nullptr;
+std::thread::id GWaitThread;
+// Set while the installed wait's Poll runs: an exchange it starts runs without the wait.
+bool GInWait = false;
+
+// The wait of the calling thread, unless it is busy polling already.
+IHttpWait* CurrentWait() {
+  std::lock_guard<std::mutex> guard(GWaitLock);
+  if (!GWait || GWaitThread != std::this_thread::get_id() || GInWait) return nullptr;
+  return GWait;
+}
 
 void GlobalInit() {
   static std::once_flag once;
@@ -163,11 +180,13 @@ void SetOption(CURL* handle, CURLoption option, T value) {
 
 THttpClient::THttpClient() = default;
 
-THttpClient::~THttpClient() {
-  if (FHandle) curl_easy_cleanup(FHandle);
-}
+THttpClient::~THttpClient() { CloseConnections(); }
 
 void THttpClient::CloseConnections() {
+  if (FMulti) {
+    curl_multi_cleanup(FMulti);
+    FMulti = nullptr;
+  }
   if (FHandle) {
     curl_easy_cleanup(FHandle);
     FHandle = nullptr;
@@ -176,6 +195,11 @@ void THttpClient::CloseConnections() {
 
 THttpResponse THttpClient::Perform(const THttpRequest& request) {
   GlobalInit();
+  if (FPerforming) throw std::logic_error("an HTTP client runs one exchange at a time");
+  if (!FMulti) {
+    FMulti = curl_multi_init();
+    if (!FMulti) throw std::runtime_error("libcurl could not create a handle");
+  }
   if (!FHandle) {
     FHandle = curl_easy_init();
     if (!FHandle) throw std::runtime_error("libcurl could not create a handle");
@@ -254,7 +278,10 @@ THttpResponse THttpClient::Perform(const THttpRequest& request) {
   }
 
   if (request.ConnectTimeoutMs > 0) SetOption(FHandle, CURLOPT_CONNECTTIMEOUT_MS, request.ConnectTimeoutMs);
-  if (request.TimeoutMs > 0) SetOption(FHandle, CURLOPT_TIMEOUT_MS, request.TimeoutMs);
+  SetOption(FHandle, CURLOPT_TIMEOUT_MS, request.TimeoutMs > 0 ? request.TimeoutMs : HttpTimeoutMs());
+  SetOption(FHandle, CURLOPT_LOW_SPEED_LIMIT, request.LowSpeedBytes > 0 ? request.LowSpeedBytes : HttpLowSpeedBytes());
+  SetOption(FHandle, CURLOPT_LOW_SPEED_TIME,
+            request.LowSpeedSeconds > 0 ? request.LowSpeedSeconds : HttpLowSpeedSeconds());
   if (request.FreshConnection) {
     SetOption(FHandle, CURLOPT_FRESH_CONNECT, 1L);
     SetOption(FHandle, CURLOPT_FORBID_REUSE, 1L);
@@ -271,9 +298,75 @@ THttpResponse THttpClient::Perform(const THttpRequest& request) {
   SetOption(FHandle, CURLOPT_NOPROGRESS, 0L);
 
   ++GRequestsSent;
-  const CURLcode code = curl_easy_perform(FHandle);
+  // The transfer is polled rather than run in one call, so that a waiting thread comes back to
+  // its wait between polls, outside every libcurl call-back.
+  IHttpWait* wait = CurrentWait();
+  CURLcode code = CURLE_OK;
+  bool cancelled = false;
+  {
+    FPerforming = true;
+    if (curl_multi_add_handle(FMulti, FHandle) != CURLM_OK) {
+      FPerforming = false;
+      throw std::runtime_error("libcurl could not start the exchange");
+    }
+    struct TRemove {
+      THttpClient* Client;
+      IHttpWait* Wait;
+      CURLM* Multi;
+      CURL* Handle;
+      ~TRemove() {
+        curl_multi_remove_handle(Multi, Handle);
+        if (Wait) Wait->End();
+        Client->FPerforming = false;
+      }
+    } remove{this, wait, FMulti, FHandle};
+    if (wait) wait->Begin();
+    for (;;) {
+      int running = 0;
+      const CURLMcode polled = curl_multi_perform(FMulti, &running);
+      if (polled != CURLM_OK) {
+        code = CURLE_FAILED_INIT;
+        std::snprintf(errorBuffer, sizeof errorBuffer, "%s", curl_multi_strerror(polled));
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(FMulti, &left)) {
+          if (message->msg == CURLMSG_DONE && message->easy_handle == FHandle) code = message->data.result;
+        }
+        break;
+      }
+      if (wait) {
+        bool stop = false;
+        {
+          struct TInWait {
+            TInWait() {
+              std::lock_guard<std::mutex> guard(GWaitLock);
+              GInWait = true;
+            }
+            ~TInWait() {
+              std::lock_guard<std::mutex> guard(GWaitLock);
+              GInWait = false;
+            }
+          } inWait;
+          stop = wait->Poll();
+        }
+        if (stop) {
+          cancelled = true;
+          break;
+        }
+      }
+      curl_multi_poll(FMulti, nullptr, 0, wait ? 50 : 1000, nullptr);
+    }
+  }
 
   if (exchange.Failure) std::rethrow_exception(exchange.Failure);
+  if (cancelled) {
+    response.Cancelled = true;
+    response.Status = exchange.CurrentStatus();
+    response.Error = "The exchange was cancelled.";
+    return response;
+  }
 
   response.Status = exchange.CurrentStatus();
   response.CurlCode = static_cast<int>(code);
@@ -286,6 +379,27 @@ THttpResponse THttpClient::Perform(const THttpRequest& request) {
   }
   return response;
 }
+
+void InstallHttpWait(IHttpWait* wait) {
+  std::lock_guard<std::mutex> guard(GWaitLock);
+  GWait = wait;
+  GWaitThread = std::this_thread::get_id();
+}
+
+IHttpWait* InstalledHttpWait() {
+  std::lock_guard<std::mutex> guard(GWaitLock);
+  return GWaitThread == std::this_thread::get_id() ? GWait : nullptr;
+}
+
+void SetHttpLowSpeedLimit(long bytesPerSecond, long seconds) {
+  GLowSpeedBytes = bytesPerSecond > 0 ? bytesPerSecond : KDefaultHttpLowSpeedBytes;
+  GLowSpeedSeconds = seconds > 0 ? seconds : KDefaultHttpLowSpeedSeconds;
+}
+
+void SetHttpTimeoutMs(long timeoutMs) { GTimeoutMs = timeoutMs > 0 ? timeoutMs : KDefaultHttpTimeoutMs; }
+long HttpLowSpeedBytes() { return GLowSpeedBytes; }
+long HttpLowSpeedSeconds() { return GLowSpeedSeconds; }
+long HttpTimeoutMs() { return GTimeoutMs; }
 
 void SetHttpCAFile(std::string path) {
   std::lock_guard<std::mutex> lock(GCAFileLock);

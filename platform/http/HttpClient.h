@@ -10,6 +10,7 @@
 #include <vector>
 
 typedef void CURL;
+typedef void CURLM;
 
 enum class THttpMethod { hmGet, hmPost };
 
@@ -33,7 +34,11 @@ struct THttpRequest {
   THttpProxyMode ProxyMode = THttpProxyMode::pmNone;
   THttpProxy Proxy;                  // with pmExplicit
   long ConnectTimeoutMs = 0;         // 0: libcurl's default
-  long TimeoutMs = 0;                // the whole exchange; 0: no limit
+  long TimeoutMs = 0;                // the whole exchange; 0: the process-wide limit
+  // The exchange ends when fewer than LowSpeedBytes a second pass for LowSpeedSeconds (a server
+  // that trickles or stalls); 0 or less: the process-wide limit.
+  long LowSpeedBytes = 0;
+  long LowSpeedSeconds = 0;
   // A new connection for this exchange, closed afterwards; otherwise the client keeps its
   // connections open for the next exchange.
   bool FreshConnection = false;
@@ -53,6 +58,7 @@ struct THttpRequest {
 
 struct THttpResponse {
   bool Completed = false;   // a whole HTTP answer arrived (whatever its status)
+  bool Cancelled = false;   // the waiting thread's wait asked to end the exchange (see THttpWait)
   int Status = 0;           // the answer's status; 0 when none arrived
   std::string StatusLine;   // "HTTP/1.1 404 Not Found", without the line end
   std::string Body;         // unless the request had OnData
@@ -76,7 +82,38 @@ public:
 
 private:
   CURL* FHandle = nullptr;
+  // Holds the kept connections between exchanges.
+  CURLM* FMulti = nullptr;
+  bool FPerforming = false;
 };
+
+// What the thread that installed it does while one of its exchanges runs: between polls of the
+// network (no libcurl call-back on the stack), at least every 50 ms, Poll is called; true ends
+// the exchange at once as cancelled. Exchanges on other threads never call it, nor one that
+// starts while Poll runs.
+class IHttpWait {
+public:
+  virtual ~IHttpWait() = default;
+  virtual void Begin() = 0;
+  virtual bool Poll() = 0;
+  virtual void End() = 0;
+};
+// Installs the wait for the calling thread (nullptr removes it); not owned.
+void InstallHttpWait(IHttpWait* wait);
+// The installed wait when the calling thread installed it; nullptr otherwise.
+IHttpWait* InstalledHttpWait();
+
+// The process-wide time limits (see THttpRequest): an answer slower than 10 bytes a second for
+// 60 s ends, and no exchange takes longer than an hour.
+inline constexpr long KDefaultHttpLowSpeedBytes = 10;
+inline constexpr long KDefaultHttpLowSpeedSeconds = 60;
+inline constexpr long KDefaultHttpTimeoutMs = 3600L * 1000;
+// Values of 0 or less restore the defaults.
+void SetHttpLowSpeedLimit(long bytesPerSecond, long seconds);
+void SetHttpTimeoutMs(long timeoutMs);
+long HttpLowSpeedBytes();
+long HttpLowSpeedSeconds();
+long HttpTimeoutMs();
 
 // The process-wide extra CA file (see THttpRequest::CAFile); empty: the system's store only.
 void SetHttpCAFile(std::string path);

@@ -42,6 +42,13 @@ public:
     layout->addWidget(FAnimate, 0, Qt::AlignHCenter);
     layout->addWidget(FLabel);
     layout->addWidget(FProgressBar);
+    FCancel = new QPushButton(QStringLiteral("Cancel"), FForm.get());
+    FCancel->setObjectName("ButtonCancel");
+    FCancel->setVisible(false);
+    layout->addWidget(FCancel, 0, Qt::AlignRight);
+    QObject::connect(FCancel, &QPushButton::clicked, FCancel, [onCancel = FOnCancel] {
+      if (*onCancel) (*onCancel)();
+    });
     FForm->resize(320, 140);
   }
 
@@ -66,6 +73,14 @@ public:
   void SetProgressMin(int value) override { FProgressBar->SetMin(value); }
   void SetProgressMax(int value) override { FProgressBar->SetMax(value); }
 
+  void SetCancel(std::function<void()> onCancel) override {
+    *FOnCancel = std::move(onCancel);
+    const bool offered = static_cast<bool>(*FOnCancel);
+    FCancel->setVisible(offered);
+    SetShownWindowModal(FForm.get(), offered);
+    QCoreApplication::processEvents();
+  }
+
   void SetProgressPosition(int value) override {
     if (FProgressBar->Position() == value) return;
     FProgressBar->SetPosition(value);
@@ -77,6 +92,8 @@ private:
   QLabel* FLabel;
   TAnimate* FAnimate;
   TProgressBar* FProgressBar;
+  QPushButton* FCancel;
+  std::shared_ptr<std::function<void()>> FOnCancel = std::make_shared<std::function<void()>>();
 };
 
 }  // namespace
@@ -253,4 +270,37 @@ void TQtPrompt::SetWaitProgressPosition(int value) {
   if (FWaitForm) FWaitForm->SetProgressPosition(value);
 }
 
-void TQtPrompt::HideWait() { FWaitForm.reset(); }
+void TQtPrompt::HideWait() {
+  FWaitForm.reset();
+  FWaitShownForCancel = false;
+}
+
+void TQtPrompt::ShowWaitCancel(const std::string& caption, const std::string& text, std::function<void()> onCancel) {
+  if (!FWaitForm) {
+    // The "find folder" animation, as the shell's waits for the service show.
+    ShowWait(caption, text, 1, false);
+    FWaitShownForCancel = true;
+  }
+  FWaitForm->SetCancel(std::move(onCancel));
+}
+
+void TQtPrompt::HideWaitCancel() {
+  if (FWaitShownForCancel) {
+    HideWait();
+    return;
+  }
+  if (FWaitForm) FWaitForm->SetCancel(nullptr);
+}
+
+void SetShownWindowModal(QWidget* window, bool modal) {
+  const Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+  if (!window || window->windowModality() == wanted) return;
+  const bool shown = window->isVisible();
+  if (shown) window->hide();
+  window->setWindowModality(wanted);
+  if (shown) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+  }
+}

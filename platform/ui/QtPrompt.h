@@ -24,7 +24,14 @@ public:
   virtual void SetProgressMin(int value) = 0;
   virtual void SetProgressMax(int value) = 0;
   virtual void SetProgressPosition(int value) = 0;
+  // A Cancel button that runs onCancel when clicked; empty takes it away. While it is shown the
+  // form is application-modal.
+  virtual void SetCancel(std::function<void()> onCancel) { (void)onCancel; }
 };
+
+// Makes a shown top-level window application-modal, or not modal again (Qt applies a window's
+// modality when it is shown, so a shown one is shown again).
+void SetShownWindowModal(QWidget* window, bool modal);
 
 using TWaitFormFactory = std::function<std::unique_ptr<IWaitForm>()>;
 
@@ -55,6 +62,11 @@ public:
   void SetWaitProgressPosition(int value) override;
   // Frees the wait form.
   void HideWait() override;
+  // A wait the user may end: the wait form (shown with the caption and text when none is) gets a
+  // Cancel button that runs onCancel, and keeps the other windows from input meanwhile.
+  // HideWaitCancel takes the button away again, and the form when ShowWaitCancel showed it.
+  void ShowWaitCancel(const std::string& caption, const std::string& text, std::function<void()> onCancel);
+  void HideWaitCancel();
 
   // The window a prompt is shown over now.
   static QWidget* PromptParent();
@@ -62,6 +74,7 @@ public:
 private:
   TWaitFormFactory FWaitFormFactory;
   std::unique_ptr<IWaitForm> FWaitForm;
+  bool FWaitShownForCancel = false;
 };
 
 // The caption of a message box of the type: "Warning", "Error", "Information", "Confirm", or the

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/QtNetworkWait.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
@@ -88,6 +89,12 @@ void TOrderlyEnd::Begin() {
 }
 
 void TOrderlyEnd::Step() {
+  // A window waiting on the service is not closed under it: the exchange ends first, as its
+  // Cancel ends it, and leaves nothing half done.
+  if (MainThreadWaitsOnNetwork()) {
+    CancelMainThreadNetworkWait();
+    return;
+  }
   if (QWidget* modal = QApplication::activeModalWidget()) {
     // A question waits for its answer; a window closed already is still closing or said no.
     if (qobject_cast<QMessageBox*>(modal) || modal == FClosedModal) return;

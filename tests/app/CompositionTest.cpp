@@ -4,6 +4,7 @@
 //   seam (setter)                          the program's implementation, installed by
 //   InstallQuarnelPrompt                   TQtPrompt                      TTarvixBrowserStartup
 //   TQtPrompt::SetWaitFormFactory          TFormWait                      InstallFormWait
+//   InstallHttpWait                        TQtNetworkWait                 TTarvixBrowserStartup
 //   SetUiTranslationHook                   the translation manager        InstallFormTranslation
 //   SetTranslationManager                  the installation's languages   the hub
 //   SetLanguageSwitchCallbacks             forms, cursor, title           the hub (start-up options)
@@ -253,6 +254,8 @@
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "client/projects/ui/UnitFormBidConfirmation.h"
 #include "client/projects/ui/UnitFormFormulaWexels.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/QtNetworkWait.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitPageControl.h"
@@ -328,6 +331,8 @@ TEST(Composition, PromptsAndDialogsAreTheProgramsWindows) {
   ASSERT_TRUE(prompt->WaitFormFactory());
   const std::unique_ptr<IWaitForm> wait = prompt->WaitFormFactory()();
   EXPECT_NE(dynamic_cast<TFormWait*>(wait.get()), nullptr);
+  // The main thread's wait while the service answers, with its Cancel.
+  EXPECT_NE(dynamic_cast<TQtNetworkWait*>(InstalledHttpWait()), nullptr);
   // What the session asks of the shell.
   EXPECT_NE(dynamic_cast<TShellQuarnelServerUI*>(&GQuarnelServer->UI()), nullptr);
   // The edit-lock question.

@@ -1800,6 +1800,8 @@ TStandIn::~TStandIn() { Stop(); }
 std::string TStandIn::Host() const { return "127.0.0.1:" + std::to_string(FPort); }
 
 void TStandIn::Start() {
+  // Halted from a session: it has ended since.
+  if (FPid > 0 && ::waitpid(FPid, nullptr, WNOHANG) == FPid) FPid = -1;
   if (FPid > 0) return;
   const std::string output = FFolder + "/service.out";
   // A restart must not read the address the last run wrote before this one truncates the file.
@@ -1840,6 +1842,37 @@ void TStandIn::Start() {
     if (Clock::now() > deadline) throw std::runtime_error("the stand-in did not start within 30 s");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+void TStandIn::QueueFault(const std::string& fault, int value) {
+  THttpClient client;
+  THttpRequest request;
+  request.Method = THttpMethod::hmPost;
+  request.Url = "https://" + Host() + "/_control/fault";
+  request.CAFile = FCertFile;
+  request.Body = fault + " " + std::to_string(value);
+  const THttpResponse response = client.Perform(request);
+  if (!response.Completed || response.Status != 200)
+    throw std::runtime_error("the stand-in refused the fault " + fault + ": " + response.Error + response.Body);
+}
+
+void TStandIn::Halt() {
+  if (FPid <= 0) return;
+  // The stand-in is the test's child, not the session's: its end is seen in /proc (gone, or a
+  // zombie until the test reaps it).
+  const auto ended = [this] {
+    std::ifstream stat("/proc/" + std::to_string(FPid) + "/stat");
+    std::string pid, name, state;
+    if (!(stat >> pid >> name >> state)) return true;
+    return state == "Z" || state == "X";
+  };
+  ::kill(FPid, SIGTERM);
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!ended() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!ended()) ::kill(FPid, SIGKILL);
+  deadline = Clock::now() + std::chrono::seconds(10);
+  while (!ended() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!ended()) throw std::runtime_error("the stand-in did not stop");
 }
 
 void TStandIn::Stop() {
@@ -1884,15 +1917,21 @@ void TUserRoad::SetUp() {
   FStandIn = std::make_unique<TStandIn>(FFolder);
   FStandIn->Start();
   ::setenv("QUARNEL_CA_FILE", FStandIn->CertFile().c_str(), 1);
+  if (StallSeconds > 0) ::setenv("QUARNEL_STALL_SECONDS", std::to_string(StallSeconds).c_str(), 1);
+  else ::unsetenv("QUARNEL_STALL_SECONDS");
 
   // The demo user's connection with its password kept, as scripts/run seeds it.
-  const std::string connections = FFolder + "/XDG_DATA_HOME/Quarnel/Bidvane Desktop/data/connections.ini";
+  const std::string connections = ConnectionsFile();
   ASSERT_EQ(RunTool({BuiltPath("seedconnection"), std::string(BuiltPath("programs")) + "/", connections, ConnectionName,
                      FStandIn->Host(), "sample", "demo"},
                     KeepsPassword ? "demo\n" : "\n"),
             0);
   // The style sheets' extension library, registered for the user as the installation does.
   ASSERT_EQ(RunTool({BuiltPath("regsvr"), BuiltPath("Xformix")}), 0);
+}
+
+std::string TUserRoad::ConnectionsFile() const {
+  return FFolder + "/XDG_DATA_HOME/Quarnel/Bidvane Desktop/data/connections.ini";
 }
 
 std::vector<std::string> TUserRoad::OpenedFiles(size_t count, int ms) const {

@@ -52,6 +52,9 @@ public:
   // The first start takes a free port; a later one the same port, over the same store.
   void Start();
   void Stop();
+  // Ends the stand-in from inside a walk, as a service that has stopped, and returns once it has
+  // ended; Start, after the session, starts it again on the same port and store.
+  void Halt();
   bool Running() const { return FPid > 0; }
   // Started again unless its process still runs: after a walk that stopped it (the service gone
   // away) and started it in the session's process, which the session's end takes with it.
@@ -62,6 +65,10 @@ public:
   // The recipients' mailbox: each message the program sent through the stand-in is delivered
   // there as a file of its own, 1.eml, 2.eml, ... in the order they were sent.
   const std::string& Mailbox() const { return FMailbox; }
+  // The next request the running stand-in gets meets the fault, named as its --fault option
+  // names them ("deep", "hugetext", "many", "wrong", "trickle", "cut", "500", ...), with its
+  // value (0: the fault's default); told by a control request.
+  void QueueFault(const std::string& fault, int value = 0);
 
 private:
   std::string FFolder;
@@ -244,6 +251,9 @@ protected:
   // The program ends on SIGTERM and SIGINT as it does outside the tests (EndBySignal); off, the
   // driver's own clean-up ends a session that hangs without it.
   bool EndsOnTerminationSignals = false;
+  // Set before SetUp: the program ends an answer that stalls (under 10 bytes a second) after that
+  // many seconds instead of 60 (0: the program's own limit).
+  int StallSeconds = 0;
 
   // One run of the program with the user signed in (the connection's page shown); walk does the
   // rest. A walk may stop and start the stand-in (StandIn()) as the service going away and coming
@@ -256,6 +266,8 @@ protected:
   void StopStandIn();
   void RestartStandIn();
   const std::string& Folder() const { return FFolder; }
+  // The user's connections file.
+  std::string ConnectionsFile() const;
   // What the program handed to the desktop's default program (xdg-open) so far: a copy of each
   // file as it was when opened, in the order opened (a web address is listed as itself). The
   // desktop's program runs on its own: this waits up to ms until at least count are there.

@@ -38,8 +38,21 @@ namespace {
 
 struct TFaultEntry {
   TLocalServiceFault Fault;
-  int DelayMs;
+  int Value;
 };
+
+// The faults that shape the answer after the request was handled, rather than replace it.
+bool ShapesAnswer(TLocalServiceFault fault) {
+  switch (fault) {
+    case TLocalServiceFault::lsfMalformedXml: case TLocalServiceFault::lsfDeepNesting:
+    case TLocalServiceFault::lsfHugeText: case TLocalServiceFault::lsfManyElements:
+    case TLocalServiceFault::lsfWrongElement: case TLocalServiceFault::lsfTrickle:
+    case TLocalServiceFault::lsfCutAnswer:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::string XmlEscape(std::string_view text, bool attribute) {
   std::string out;
@@ -318,7 +331,7 @@ struct TLocalService::TImpl {
 
   // Runs a fault; true when the request is finished with it.
   bool ApplyFault(const httplib::Request& request, httplib::Response& response,
-                  TLocalServiceRequest& record, bool& malformed);
+                  TLocalServiceRequest& record, std::optional<TFaultEntry>& shaping);
   void HandleRequest(const httplib::Request& request, httplib::Response& response, bool native);
   void HandleUpload(const httplib::Request& request, httplib::Response& response);
   void HandleDownload(const httplib::Request& request, httplib::Response& response);
@@ -487,21 +500,22 @@ void TLocalService::TImpl::Begin(const httplib::Request& request, TLocalServiceR
 }
 
 bool TLocalService::TImpl::ApplyFault(const httplib::Request& request, httplib::Response& response,
-                                      TLocalServiceRequest& record, bool& malformed) {
+                                      TLocalServiceRequest& record, std::optional<TFaultEntry>& shaping) {
   TFaultEntry fault{};
   if (!NextFault(fault)) return false;
+  if (ShapesAnswer(fault.Fault)) {
+    shaping = fault;
+    return false;
+  }
   switch (fault.Fault) {
     case TLocalServiceFault::lsfDelay:
-      std::this_thread::sleep_for(std::chrono::milliseconds(fault.DelayMs));
+      std::this_thread::sleep_for(std::chrono::milliseconds(fault.Value));
       return false;
     case TLocalServiceFault::lsfDropConnection:
       DropConnection(request);
       record.Status = 0;
       response.status = 500;
       return true;
-    case TLocalServiceFault::lsfMalformedXml:
-      malformed = true;
-      return false;
     case TLocalServiceFault::lsfStatus500:
       response.status = 500;
       response.set_content("Internal Server Error", "text/plain");
@@ -512,8 +526,9 @@ bool TLocalService::TImpl::ApplyFault(const httplib::Request& request, httplib::
       response.set_content("", "text/xml");
       record.Status = 200;
       return true;
+    default:
+      return false;
   }
-  return false;
 }
 
 void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httplib::Response& response,
@@ -530,11 +545,13 @@ void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httpli
     return;
   }
 
-  bool malformed = false;
-  if (ApplyFault(request, response, record, malformed)) {
+  std::optional<TFaultEntry> shaping;
+  if (ApplyFault(request, response, record, shaping)) {
     Record(std::move(record));
     return;
   }
+  const bool malformed = shaping && shaping->Fault == TLocalServiceFault::lsfMalformedXml;
+  const std::string hostile = shaping ? LocalServiceHostilePayload(shaping->Fault, shaping->Value) : std::string();
 
   // The value after "data=" is taken literally: "+" and "&" are part of it. A GET target may
   // carry %XX escapes for what cannot stand in a request line.
@@ -584,6 +601,8 @@ void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httpli
     head = NormalHeadAt(time);
     if (malformed) {
       payload = "<qn:broken xmlns:qn=\"quarnel-node-2.2\"><unclosed";
+    } else if (!hostile.empty()) {
+      payload = hostile;
     } else {
       std::string error;
       payload = Answer(record, login && record.PasswordAccepted ? login->UserId : std::string(), error);
@@ -610,7 +629,28 @@ void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httpli
     }
   }
   response.status = 200;
-  response.set_content(head + "</sv>" + wire + sideBlocks, native ? "text/plain" : "text/xml; charset=utf-8");
+  const char* contentType = native ? "text/plain" : "text/xml; charset=utf-8";
+  auto body = std::make_shared<std::string>(head + "</sv>" + wire + sideBlocks);
+  if (shaping && shaping->Fault == TLocalServiceFault::lsfTrickle) {
+    const int pauseMs = shaping->Value > 0 ? shaping->Value : 1000;
+    response.set_chunked_content_provider(contentType, [body, pauseMs](size_t offset, httplib::DataSink& sink) {
+      if (offset >= body->size()) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+      return sink.write(body->data() + offset, 1);
+    });
+  } else if (shaping && shaping->Fault == TLocalServiceFault::lsfCutAnswer) {
+    // The whole length is announced; half of it comes, then the connection closes.
+    response.set_content_provider(body->size(), contentType, [body](size_t offset, size_t, httplib::DataSink& sink) {
+      const size_t half = body->size() / 2;
+      if (offset >= half) return false;
+      return sink.write(body->data() + offset, half - offset);
+    });
+  } else {
+    response.set_content(*body, contentType);
+  }
   record.Status = 200;
   Record(std::move(record));
 }
@@ -618,11 +658,12 @@ void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httpli
 void TLocalService::TImpl::HandleUpload(const httplib::Request& request, httplib::Response& response) {
   TLocalServiceRequest record;
   Begin(request, record);
-  bool malformed = false;
-  if (ApplyFault(request, response, record, malformed)) {
+  std::optional<TFaultEntry> shaping;
+  if (ApplyFault(request, response, record, shaping)) {
     Record(std::move(record));
     return;
   }
+  const bool malformed = shaping && shaping->Fault == TLocalServiceFault::lsfMalformedXml;
 
   const httplib::MultipartFormData* file = nullptr;
   const auto named = request.files.find("file");
@@ -671,11 +712,12 @@ void TLocalService::TImpl::HandleUpload(const httplib::Request& request, httplib
 void TLocalService::TImpl::HandleDownload(const httplib::Request& request, httplib::Response& response) {
   TLocalServiceRequest record;
   Begin(request, record);
-  bool malformed = false;
-  if (ApplyFault(request, response, record, malformed)) {
+  std::optional<TFaultEntry> shaping;
+  if (ApplyFault(request, response, record, shaping)) {
     Record(std::move(record));
     return;
   }
+  const bool malformed = shaping && shaping->Fault == TLocalServiceFault::lsfMalformedXml;
   const std::string name = BaseFileName(request.get_param_value("file"));
   std::optional<std::string> content;
   if (!name.empty()) content = Store->File(name);
@@ -702,12 +744,7 @@ void TLocalService::TImpl::HandleControl(const httplib::Request& request, httpli
     int delay = 0;
     words >> name >> delay;
     TLocalServiceFault fault;
-    if (name == "delay") fault = TLocalServiceFault::lsfDelay;
-    else if (name == "drop") fault = TLocalServiceFault::lsfDropConnection;
-    else if (name == "malformed") fault = TLocalServiceFault::lsfMalformedXml;
-    else if (name == "500") fault = TLocalServiceFault::lsfStatus500;
-    else if (name == "empty") fault = TLocalServiceFault::lsfEmptyBody;
-    else {
+    if (!LocalServiceFaultOfName(name, fault)) {
       response.status = 400;
       response.set_content("unknown fault", "text/plain");
       return;
@@ -962,9 +999,57 @@ void TLocalService::PushStatusHead(std::string head) {
   FImpl->Heads.push_back(std::move(head));
 }
 
-void TLocalService::PushFault(TLocalServiceFault fault, int delayMs) {
+void TLocalService::PushFault(TLocalServiceFault fault, int value) {
   std::lock_guard<std::mutex> guard(FImpl->Lock);
-  FImpl->Faults.push_back({fault, delayMs});
+  FImpl->Faults.push_back({fault, value});
+}
+
+bool LocalServiceFaultOfName(const std::string& name, TLocalServiceFault& fault) {
+  static const std::pair<const char*, TLocalServiceFault> names[] = {
+      {"delay", TLocalServiceFault::lsfDelay},          {"drop", TLocalServiceFault::lsfDropConnection},
+      {"malformed", TLocalServiceFault::lsfMalformedXml}, {"500", TLocalServiceFault::lsfStatus500},
+      {"empty", TLocalServiceFault::lsfEmptyBody},      {"deep", TLocalServiceFault::lsfDeepNesting},
+      {"hugetext", TLocalServiceFault::lsfHugeText},    {"many", TLocalServiceFault::lsfManyElements},
+      {"wrong", TLocalServiceFault::lsfWrongElement},   {"trickle", TLocalServiceFault::lsfTrickle},
+      {"cut", TLocalServiceFault::lsfCutAnswer},
+  };
+  for (const auto& [known, value] : names) {
+    if (name == known) {
+      fault = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string LocalServiceHostilePayload(TLocalServiceFault fault, int value) {
+  const std::string open = "<qn:r xmlns:qn=\"quarnel-node-2.2\">";
+  const std::string close = "</qn:r>";
+  switch (fault) {
+    case TLocalServiceFault::lsfDeepNesting: {
+      const size_t depth = value > 0 ? static_cast<size_t>(value) : 100000;
+      std::string text = open;
+      text.reserve(open.size() + depth * 7 + close.size());
+      for (size_t i = 0; i < depth; ++i) text += "<a>";
+      for (size_t i = 0; i < depth; ++i) text += "</a>";
+      return text + close;
+    }
+    case TLocalServiceFault::lsfHugeText: {
+      const size_t bytes = value > 0 ? static_cast<size_t>(value) : size_t{20} * 1000 * 1000;
+      return open + "<t>" + std::string(bytes, 'A') + "</t>" + close;
+    }
+    case TLocalServiceFault::lsfManyElements: {
+      const size_t bytes = value > 0 ? static_cast<size_t>(value) : size_t{64} * 1024 * 1024;
+      std::string text = open;
+      text.reserve(open.size() + bytes + close.size());
+      while (text.size() < bytes) text += "<i/>";
+      return text + close;
+    }
+    case TLocalServiceFault::lsfWrongElement:
+      return open + "<t>A</t>" + close;
+    default:
+      return {};
+  }
 }
 
 void TLocalService::SetAnswer(const std::string& rootName, std::string payload) {

@@ -75,13 +75,27 @@ std::string DefaultLocalServiceDataFolder();
 // fixture folder. ELocalServiceError when it cannot be read.
 std::string LocalServiceTestPacketKey(const std::string& dataFolder = DefaultLocalServiceDataFolder());
 
+// The hostile answers (deep nesting to lsfWrongElement) come with a normal head, enciphered on
+// the native path, on the request paths; the value sizes them (0: the default in brackets).
 enum class TLocalServiceFault {
-  lsfDelay,           // wait, then answer normally
+  lsfDelay,           // wait (value: milliseconds), then answer normally
   lsfDropConnection,  // close the connection without an answer
   lsfMalformedXml,    // a normal head followed by broken XML (enciphered on the native path)
   lsfStatus500,       // HTTP 500
   lsfEmptyBody,       // HTTP 200 with an empty body
+  lsfDeepNesting,     // elements nested value deep [100 000]
+  lsfHugeText,        // one text node of value bytes [20 MB]
+  lsfManyElements,    // value bytes of small elements [64 MB]
+  lsfWrongElement,    // a well-formed answer of no kind the client asks for: <qn:r><t>A</t></qn:r>
+  lsfTrickle,         // the normal answer, a byte every value milliseconds [1000]
+  lsfCutAnswer,       // half of the normal answer of an announced length, then the connection closes
 };
+
+// The fault of a name as the control request and the command line give it: "delay", "drop",
+// "malformed", "500", "empty", "deep", "hugetext", "many", "wrong", "trickle", "cut".
+bool LocalServiceFaultOfName(const std::string& name, TLocalServiceFault& fault);
+// The payload of a hostile answer (deep nesting to lsfWrongElement); empty for the others.
+std::string LocalServiceHostilePayload(TLocalServiceFault fault, int value);
 
 // One request as the service saw it.
 struct TLocalServiceRequest {
@@ -133,8 +147,9 @@ public:
   // normal one and no payload. A head is the status element's text without its "</sv>", as
   // made by the helpers below.
   void PushStatusHead(std::string head);
-  // Each of the next requests (any of the three paths) meets the next queued fault.
-  void PushFault(TLocalServiceFault fault, int delayMs = 0);
+  // Each of the next requests (any of the three paths) meets the next queued fault; value as the
+  // fault reads it.
+  void PushFault(TLocalServiceFault fault, int value = 0);
   // Answers requests with this root element's local name with this payload instead of the
   // fixture.
   void SetAnswer(const std::string& rootName, std::string payload);

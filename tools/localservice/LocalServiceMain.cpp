@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/core/UnitQuarnelCipher.h"
 #include "platform/os/Folders.h"
@@ -18,10 +20,13 @@ const char Usage[] =
     "usage: localservice [--http | --https --cert FILE --key FILE] [--port N] [--data FOLDER]\n"
     "                    [--uploads FOLDER] [--packet-key-file FILE] [--max-get N]\n"
     "                    [--no-password-check] [--state FILE] [--max-body N]\n"
-    "                    [--mailbox FOLDER]\n"
+    "                    [--mailbox FOLDER] [--fault NAME[:VALUE]]...\n"
     "The store of objects, logins, locks and files is kept in the --state file (made and seeded\n"
     "from the data folder when it is new), or in memory without one.\n"
     "With --mailbox, each message sent is also delivered there as a file of its own.\n"
+    "Each --fault is met by one of the first requests, in order: delay:MS, drop, malformed, 500,\n"
+    "empty, deep[:DEPTH], hugetext[:BYTES], many[:BYTES], wrong, trickle[:MS a byte], cut.\n"
+    "POST /_control/fault with \"NAME VALUE\" queues one for the next request while it runs.\n"
     "The packet key comes from --packet-key-file, the environment variable QUARNEL_PACKET_KEY\n"
     "or packet.key in the data folder, in this order.\n";
 
@@ -42,6 +47,7 @@ bool ReadKeyFile(const std::string& path, std::string& key) {
 int main(int argc, char** argv) {
   TLocalServiceOptions options;
   std::string keyFile;
+  std::vector<std::pair<TLocalServiceFault, int>> faults;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     const auto value = [&]() -> std::string {
@@ -64,7 +70,16 @@ int main(int argc, char** argv) {
     else if (argument == "--state") options.StateFile = value();
     else if (argument == "--mailbox") options.MailboxFolder = value();
     else if (argument == "--max-body") options.MaxBodyLength = std::strtoul(value().c_str(), nullptr, 10);
-    else {
+    else if (argument == "--fault") {
+      const std::string text = value();
+      const size_t colon = text.find(':');
+      TLocalServiceFault fault;
+      if (!LocalServiceFaultOfName(text.substr(0, colon), fault)) {
+        std::fprintf(stderr, "unknown fault %s\n%s", text.c_str(), Usage);
+        return 2;
+      }
+      faults.emplace_back(fault, colon == std::string::npos ? 0 : std::atoi(text.c_str() + colon + 1));
+    } else {
       std::fprintf(stderr, "unknown argument %s\n%s", argument.c_str(), Usage);
       return 2;
     }
@@ -101,6 +116,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     TLocalService service(options);
+    for (const auto& [fault, faultValue] : faults) service.PushFault(fault, faultValue);
     service.Start();
     std::printf("listening on %s\n", service.BaseUrl().c_str());
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 
 #include "platform/ui/UnitControls.h"
 
@@ -32,6 +33,14 @@ TFormWait::TFormWait(QWidget* owner) : TQuarnelForm(owner) {
   ProgressBar = new TProgressBar(this, "ProgressBar");
   ProgressBar->setGeometry(8, FormClientHeight - 26, FormClientWidth - 16, 16);
   ProgressBar->setVisible(false);
+
+  ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  ButtonCancel->setObjectName("ButtonCancel");
+  ButtonCancel->setGeometry(FormClientWidth - 88, FormClientHeight - 30, 80, 24);
+  ButtonCancel->setVisible(false);
+  connect(ButtonCancel, &QPushButton::clicked, this, [onCancel = FOnCancel] {
+    if (*onCancel) (*onCancel)();
+  });
 }
 
 TFormWait::~TFormWait() { Animate->SetActive(false); }
@@ -53,6 +62,16 @@ void TFormWait::ShowWait(const std::string& caption, const std::string& text, in
 
 void TFormWait::SetMessageText(const std::string& text) {
   LabelText->setText(QString::fromStdString(text));
+  QCoreApplication::processEvents();
+}
+
+void TFormWait::SetCancel(std::function<void()> onCancel) {
+  *FOnCancel = std::move(onCancel);
+  const bool offered = static_cast<bool>(*FOnCancel);
+  ButtonCancel->setVisible(offered);
+  // The bar makes room for the button beside it.
+  ProgressBar->setGeometry(8, FormClientHeight - 26, FormClientWidth - 16 - (offered ? 88 : 0), 16);
+  SetShownWindowModal(this, offered);
   QCoreApplication::processEvents();
 }
 

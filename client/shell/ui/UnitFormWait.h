@@ -3,12 +3,15 @@
 // shell animations and an optional progress bar. The shared, nested instance is driven through
 // the prompt (ShowWaitForm in UnitQuarnelShellUtilitiesUI.h); modules also make their own.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
 class QLabel;
+class QPushButton;
 class TAnimate;
 class TProgressBar;
 
@@ -30,10 +33,16 @@ public:
   void SetProgressMax(int value) override;
   // Changes the bar only when the value differs.
   void SetProgressPosition(int value) override;
+  // The Cancel button at the bottom right; the form is modal while it shows.
+  void SetCancel(std::function<void()> onCancel) override;
 
   QLabel* LabelText;
   TAnimate* Animate;
   TProgressBar* ProgressBar;
+  QPushButton* ButtonCancel;
+
+private:
+  std::shared_ptr<std::function<void()>> FOnCancel = std::make_shared<std::function<void()>>();
 };
 
 // Makes TFormWait the wait form of the Qt prompt.

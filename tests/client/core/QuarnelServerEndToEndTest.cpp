@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelRequestCancel.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "platform/http/HttpClient.h"
 #include "tools/localservice/LocalService.h"
@@ -200,6 +202,66 @@ TEST_P(QuarnelServerEveryKind, StatusesOfTheTransportKind) {
 
   // And it still works afterwards.
   EXPECT_EQ(session->ParseReply(session->SendRequest(UpdateRequest)).NodeName(), "qn:update");
+}
+
+// A wait that asks to cancel once the exchange has run for a while (as a click on Cancel does).
+class TCancellingWait : public IHttpWait {
+public:
+  void Begin() override { FStarted = std::chrono::steady_clock::now(); }
+  bool Poll() override { return std::chrono::steady_clock::now() - FStarted > std::chrono::milliseconds(300); }
+  void End() override {}
+
+private:
+  std::chrono::steady_clock::time_point FStarted;
+};
+
+TEST_P(QuarnelServerEveryKind, ACancelledWaitSaysWhatWasNotDoneAndLeavesTheSessionReady) {
+  const TKindCase c = GetParam();
+  auto service = StartFor(c.Encryption);
+  auto session = Connect(*service, c.Transport, c.Encryption);
+
+  // A cancelled wait names what was not done, by the request's kind.
+  TCancellingWait wait;
+  InstallHttpWait(&wait);
+  struct TCase {
+    const char* Request;
+    const char* Message;
+  };
+  for (const TCase& k : {TCase{UpdateRequest, SUpdateCancelled}, TCase{QuarnelPasswordTimeoutRequest, SRequestCancelled}}) {
+    service->PushFault(TLocalServiceFault::lsfDelay, 2000);
+    std::string reply = "before";
+    try {
+      session->SendRequest(k.Request, false, reply);
+      ADD_FAILURE() << "a cancelled request answered";
+    } catch (const EHTTPTransportCancelled& error) {
+      EXPECT_EQ(error.Message(), DefaultTextOfLiteral(k.Message));
+    }
+    EXPECT_EQ(reply, "");
+  }
+  InstallHttpWait(nullptr);
+  EXPECT_EQ(RequestsInProgress.load(), 0);
+  EXPECT_EQ(session->BusyCount(), 0);
+  EXPECT_FALSE(UI.BusyCursorShown);
+  EXPECT_EQ(session->ParseReply(session->SendRequest(UpdateRequest)).NodeName(), "qn:update");
+}
+
+TEST_F(QuarnelServerEndToEnd, AStalledAnswerEndsAtTheLowSpeedLimit) {
+  auto service = StartFor(QuarnelEncryptionNative);
+  auto session = Connect(*service, THTTPTransportKind::tkAdvancedIE, QuarnelEncryptionNative);
+  // libcurl measures the speed over the last seconds, the request's body included: a limit above
+  // the body's size makes a short test of a service that says nothing for 6 s.
+  SetHttpLowSpeedLimit(1000, 1);
+  service->PushFault(TLocalServiceFault::lsfDelay, 6000);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    session->SendRequest(UpdateRequest, false);
+    ADD_FAILURE() << "a stalled answer was taken";
+  } catch (const EHTTPTransportError& error) {
+    EXPECT_EQ(error.Message().rfind("The system cannot communicate with the server.", 0), 0u) << error.Message();
+    EXPECT_NE(error.Message().find("too slow"), std::string::npos) << error.Message();
+  }
+  SetHttpLowSpeedLimit(0, 0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.5);
 }
 
 TEST_P(QuarnelServerEveryKind, UploadThroughTheSessionsTransport) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,16 @@ private:
     } else if (path == "/slow") {
       std::this_thread::sleep_for(std::chrono::milliseconds(600));
       response.set_content("late", "text/plain");
+    } else if (path == "/trickle") {
+      // A byte every 300 ms, up to 100 of them: a server that is alive but all but stalled.
+      response.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 100) {
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return sink.write("t", 1);
+      });
     } else if (path == "/big") {
       response.set_content(std::string(300000, 'x'), "application/octet-stream");
     } else if (path == "/big-chunked") {
@@ -526,4 +537,137 @@ TEST(HttpClient, ProxyModes) {
   response = client.Perform(direct);
   EXPECT_FALSE(response.Completed);
   EXPECT_EQ(proxy.Seen().size(), before);
+}
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double SecondsSince(TClock::time_point start) {
+  return std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+// A wait that counts its calls and asks to cancel once the exchange has run for CancelAfterMs.
+class TCountingWait : public IHttpWait {
+public:
+  int CancelAfterMs = -1;
+  std::function<void()> OnPoll;
+  std::atomic<int> Begins{0};
+  std::atomic<int> Polls{0};
+  std::atomic<int> Ends{0};
+  TClock::time_point Started;
+  TClock::time_point CancelledAt;
+
+  void Begin() override {
+    ++Begins;
+    Started = TClock::now();
+  }
+  bool Poll() override {
+    ++Polls;
+    if (OnPoll) OnPoll();
+    if (CancelAfterMs >= 0 && TClock::now() - Started >= std::chrono::milliseconds(CancelAfterMs)) {
+      CancelledAt = TClock::now();
+      return true;
+    }
+    return false;
+  }
+  void End() override { ++Ends; }
+};
+
+struct TWaitInstalled {
+  explicit TWaitInstalled(IHttpWait& wait) { InstallHttpWait(&wait); }
+  ~TWaitInstalled() { InstallHttpWait(nullptr); }
+};
+
+}  // namespace
+
+TEST(HttpClient, ATricklingAnswerEndsAtTheLowSpeedLimit) {
+  TTestServer server(false);
+  struct TCase {
+    const char* Name;
+    bool ProcessWide;
+  };
+  for (const TCase& c : {TCase{"the request's limit", false}, TCase{"the process-wide limit", true}}) {
+    SCOPED_TRACE(c.Name);
+    THttpRequest request = Get(server.Url("/trickle"));
+    if (c.ProcessWide) {
+      SetHttpLowSpeedLimit(10, 1);
+    } else {
+      request.LowSpeedBytes = 10;
+      request.LowSpeedSeconds = 1;
+    }
+    THttpClient client;
+    const auto start = TClock::now();
+    const THttpResponse response = client.Perform(request);
+    SetHttpLowSpeedLimit(0, 0);
+    EXPECT_FALSE(response.Completed);
+    EXPECT_FALSE(response.Cancelled);
+    EXPECT_NE(response.Error.find("too slow"), std::string::npos) << response.Error;
+    // The whole trickle would take 30 s.
+    EXPECT_LT(SecondsSince(start), 15.0);
+  }
+  EXPECT_EQ(HttpLowSpeedBytes(), KDefaultHttpLowSpeedBytes);
+  EXPECT_EQ(HttpLowSpeedSeconds(), KDefaultHttpLowSpeedSeconds);
+}
+
+TEST(HttpClient, TheWaitIsPolledDuringTheExchangeAndItsCancelEndsItAtOnce) {
+  TTestServer server(false);
+  TCountingWait wait;
+  wait.CancelAfterMs = 700;
+  TWaitInstalled installed(wait);
+  THttpClient client;
+  std::string received;
+  THttpRequest request = Get(server.Url("/trickle"));
+  request.OnData = [&](int, std::string_view data) { received.append(data); };
+  const THttpResponse response = client.Perform(request);
+  EXPECT_TRUE(response.Cancelled);
+  EXPECT_FALSE(response.Completed);
+  EXPECT_LT(std::chrono::duration<double>(TClock::now() - wait.CancelledAt).count(), 2.0);
+  EXPECT_LT(received.size(), 100u);
+  EXPECT_EQ(wait.Begins, 1);
+  EXPECT_EQ(wait.Ends, 1);
+  // Polled at least every 50 ms, not only when data came (a byte every 300 ms).
+  EXPECT_GE(wait.Polls, 5);
+
+  // The client serves the next exchange as before.
+  wait.CancelAfterMs = -1;
+  const THttpResponse next = client.Perform(Get(server.Url("/status/200")));
+  EXPECT_TRUE(next.Completed);
+  EXPECT_EQ(next.Body, "body-200");
+  EXPECT_EQ(wait.Begins, 2);
+  EXPECT_EQ(wait.Ends, 2);
+}
+
+TEST(HttpClient, TheWaitServesNeitherOtherThreadsNorExchangesStartedFromIt) {
+  TTestServer server(false);
+  TCountingWait wait;
+  TWaitInstalled installed(wait);
+
+  THttpResponse fromWorker;
+  std::thread worker([&] {
+    THttpClient client;
+    fromWorker = client.Perform(Get(server.Url("/slow")));
+  });
+  worker.join();
+  EXPECT_TRUE(fromWorker.Completed);
+  EXPECT_EQ(wait.Polls, 0);
+
+  // An exchange started while the wait polls runs plainly, without polling the wait again.
+  THttpClient inner;
+  THttpResponse nested;
+  int nestedPolls = -1;
+  wait.OnPoll = [&] {
+    if (nestedPolls >= 0) return;
+    const int before = wait.Polls;
+    nested = inner.Perform(Get(server.Url("/status/201")));
+    nestedPolls = wait.Polls - before;
+  };
+  THttpClient outer;
+  const THttpResponse response = outer.Perform(Get(server.Url("/slow")));
+  EXPECT_TRUE(response.Completed);
+  EXPECT_EQ(response.Body, "late");
+  EXPECT_TRUE(nested.Completed);
+  EXPECT_EQ(nested.Status, 201);
+  EXPECT_EQ(nestedPolls, 0);
+  EXPECT_EQ(wait.Begins, 1);
 }

@@ -411,6 +411,80 @@ TEST_F(LocalServiceTest, FaultsHitOneRequestEach) {
   EXPECT_EQ(AfterHead(response.Body), FixtureText("update.xml"));
 }
 
+TEST_F(LocalServiceTest, HostileAnswersComeWithANormalHeadOneRequestEach) {
+  const std::string request = "data=" + Envelope("<qn:connection " + Qn + "/>");
+  const std::string qnr = "<qn:r xmlns:qn=\"quarnel-node-2.2\">";
+  struct TCase {
+    const char* Control;
+    std::string Payload;
+  };
+  const TCase cases[] = {
+      {"deep 50", qnr + [] {
+         std::string open, close;
+         for (int i = 0; i < 50; ++i) open += "<a>", close += "</a>";
+         return open + close;
+       }() + "</qn:r>"},
+      {"hugetext 1000", qnr + "<t>" + std::string(1000, 'A') + "</t></qn:r>"},
+      {"many 400", qnr + [&] {
+         std::string items;
+         while (qnr.size() + items.size() < 400) items += "<i/>";
+         return items;
+       }() + "</qn:r>"},
+      {"wrong", qnr + "<t>A</t></qn:r>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Control);
+    ASSERT_EQ(Post("/_control/fault", c.Control).Status, 200);
+    const THttpResponse response = Post(LocalServiceSslPath, request);
+    EXPECT_EQ(response.Status, 200);
+    EXPECT_EQ(HeadOf(response.Body).find("error="), std::string::npos) << HeadOf(response.Body);
+    EXPECT_EQ(AfterHead(response.Body), c.Payload);
+  }
+  // The native path enciphers them as any answer.
+  FService->PushFault(TLocalServiceFault::lsfWrongElement);
+  const THttpResponse native = Post(LocalServiceNativePath, "data=" + EncryptString(Envelope("<qn:connection " + Qn + "/>")));
+  EXPECT_EQ(ExpandString(DecryptText(AfterHead(native.Body), true), true), qnr + "<t>A</t></qn:r>");
+  // The defaults are the sizes that harm.
+  EXPECT_EQ(LocalServiceHostilePayload(TLocalServiceFault::lsfDeepNesting, 0).size(), qnr.size() + 700000 + 7);
+  EXPECT_GE(LocalServiceHostilePayload(TLocalServiceFault::lsfHugeText, 0).size(), 20000000u);
+  // The next request is answered as ever.
+  EXPECT_NE(AfterHead(Post(LocalServiceSslPath, request).Body).find("<qn:connection"), std::string::npos);
+}
+
+TEST_F(LocalServiceTest, ATrickledAnswerArrivesWholeButSlowlyAndACutOneStopsHalfway) {
+  const std::string request = "data=" + Envelope("<qn:update " + Qn + "/>");
+  const THttpResponse normal = Post(LocalServiceSslPath, request);
+  ASSERT_TRUE(normal.Completed);
+
+  FService->PushFault(TLocalServiceFault::lsfTrickle, 5);
+  int pieces = 0;
+  std::string body;
+  THttpRequest trickled;
+  trickled.Method = THttpMethod::hmPost;
+  trickled.Url = FService->BaseUrl() + LocalServiceSslPath;
+  trickled.Body = request;
+  trickled.OnData = [&](int, std::string_view data) {
+    ++pieces;
+    body.append(data);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const THttpResponse slow = FClient.Perform(trickled);
+  EXPECT_TRUE(slow.Completed) << slow.Error;
+  EXPECT_EQ(body, normal.Body);
+  // Many pieces (how many the client takes at once depends on the machine).
+  EXPECT_GT(pieces, 10);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5 * normal.Body.size() / 2));
+
+  FService->PushFault(TLocalServiceFault::lsfCutAnswer);
+  THttpRequest cut = trickled;
+  body.clear();
+  cut.FreshConnection = true;
+  const THttpResponse stopped = FClient.Perform(cut);
+  EXPECT_FALSE(stopped.Completed);
+  EXPECT_EQ(stopped.CurlCode, 18);  // a partial answer
+  EXPECT_EQ(body, normal.Body.substr(0, normal.Body.size() / 2));
+}
+
 TEST_F(LocalServiceTest, RecordsRequestsAndResetForgetsThem) {
   Ask("<qn:one " + Qn + "/>");
   Ask("<qn:two " + Qn + "/>");
@@ -559,6 +633,27 @@ TEST(LocalServiceProgram, PrintsItsAddressAndServes) {
 // The program runs none of the client's start-up: what the client's data objects need there it
 // sets up itself. A contract search, as the contract grid sends it, is evaluated over the stored
 // contracts through the client's search classes.
+// Faults given on the command line meet the first requests, in order.
+TEST(LocalServiceProgram, FaultsOnTheCommandLineMeetTheFirstRequests) {
+  SetPacketKey(LocalServiceTestPacketKey());
+  TStandInProcess service(BuiltPath("localservice"), {"--fault", "wrong", "--fault", "deep:3", "--fault", "500"});
+  THttpClient client;
+  const auto ask = [&] {
+    THttpRequest request;
+    request.Method = THttpMethod::hmPost;
+    request.Url = service.BaseUrl() + LocalServiceSslPath;
+    request.CAFile = service.CAFile();
+    request.Body = "data=<cl username=\"tester\" password=\"" + EncryptString("secret") + "\"><qn:update " + Qn +
+                   "/></cl>";
+    return client.Perform(request);
+  };
+  const std::string qnr = "<qn:r xmlns:qn=\"quarnel-node-2.2\">";
+  EXPECT_EQ(AfterHead(ask().Body), qnr + "<t>A</t></qn:r>");
+  EXPECT_EQ(AfterHead(ask().Body), qnr + "<a><a><a></a></a></a></qn:r>");
+  EXPECT_EQ(ask().Status, 500);
+  EXPECT_EQ(AfterHead(ask().Body), FixtureText("update.xml"));
+}
+
 TEST(LocalServiceProgram, AnswersTheClientsContractSearchOverHttps) {
   SetPacketKey(LocalServiceTestPacketKey());
   SetUsePrivateCipherInstances(true);
