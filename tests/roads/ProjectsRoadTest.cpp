@@ -116,6 +116,10 @@ TEST_F(ProjectsRoad, ASealedBidProjectMadeInTheWizardIsListedAndReopensWithWhatW
     user.WaitForText("Timeline");
     user.Click("Finish");
     user.WaitForWindowGone("Project Wizard");
+    // The new project is chosen in the tree and its page is shown.
+    user.WaitForRow("Road tender");
+    EXPECT_TRUE(user.RowHighlighted("Road tender"));
+    user.WaitForPageText("Road tender");
     OpenCurrentProjects(user);
     user.WaitForRow("Road tender");
     user.ClickRow("Road tender");
