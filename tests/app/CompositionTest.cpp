@@ -189,6 +189,15 @@
 #include "client/performance/ui/UnitFrameQVScorecardMetricWebBrowser.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
+#include "client/admin/ui/UnitFormPermissions.h"
+#include "client/liveauction/ui/UnitFormLiveEventBids.h"
+#include "client/projects/ui/UnitFormQVAwardManagement.h"
+#include "client/projects/ui/UnitFormAttendeeBids.h"
+#include "client/projects/ui/UnitFormDorvikBids.h"
+#include "client/suppliers/ui/UnitFormQVSchemaAttachments.h"
+#include "client/suppliers/ui/UnitFormQVMergeCompanies.h"
+#include "client/suppliers/ui/UnitFormCompanyTriggerWizard.h"
+#include "client/schemas/ui/UnitFormSchemaVisibilityRules.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "client/suppliers/ui/UnitFrameQVProfiles.h"
@@ -1168,18 +1177,37 @@ TEST(Composition, EachKeyRunsOneCommandAndNoCaptionIsATextKey) {
     for (const std::string& fault : KeyAndCaptionFaults(window.get(), "main window, " + sheet->Caption())) faults.push_back(fault);
   }
   window->hide();
+  // The windows with commands of their own that open without data.
   const std::vector<std::function<std::unique_ptr<QWidget>()>> dialogs = {
       [] { return std::make_unique<TFormQVCompanyManagement>(); },
+      [] { return std::make_unique<TFormPermissions>(); },
+      [] { return std::make_unique<TFormLiveEventBids>(); },
+      [] { return std::make_unique<TFormQVAwardManagement>(); },
+      [] { return std::make_unique<TFormQVContractTypeEditor>(); },
+      [] { return std::make_unique<TFormAttendeeBids>(); },
+      [] { return std::make_unique<TFormDorvikBids>(); },
+      [] { return std::make_unique<TFormQVSchemaAttachmentRevisions>(); },
+      [] { return std::make_unique<TFormQVMergeCompanies>(); },
+      [] { return std::make_unique<TFormCompanyTriggerWizard>(); },
+      [] { return std::make_unique<TFormSchemaVisibilityRules>(); },
   };
   for (const auto& make : dialogs) {
     std::unique_ptr<QWidget> dialog = make();
-    dialog->show();
+    {
+      // A window that asks for its data as it shows gets no answer here; its commands remain.
+      TScriptedQuarnelPrompt scripted;
+      TQuarnelPromptScope scope(scripted);
+      scripted.OnUnexpected = [](const std::string&) {};
+      dialog->show();
+      QCoreApplication::processEvents();
+    }
     dialog->activateWindow();
     if (!QTest::qWaitForWindowActive(dialog.get())) {
       faults.push_back(dialog->objectName().toStdString() + " did not become active");
       continue;
     }
     for (const std::string& fault : KeyAndCaptionFaults(dialog.get(), dialog->objectName().toStdString())) faults.push_back(fault);
+    dialog->hide();
   }
   EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
