@@ -399,4 +399,23 @@ TEST_F(ProjectsRoad, DownKeysInTheTreeMoveProjectByProjectAndTheCommandsFollow) 
   });
 }
 
+// The lots page's preview in the wizard's smallest window shows each header whole.
+TEST_F(ProjectsRoad, TheLotsPreviewShowsItsHeadersWholeInTheSmallestWizard) {
+  Session([](TUser& user) {
+    OpenCurrentProjects(user);
+    user.ClickRow("P-101 Steel tender");
+    user.WaitForPageText("P-101");
+    user.ChooseMenu({"Action", "Lots and Items..."});
+    user.WaitForRow("1. Coils");
+    user.ClickRow("1. Coils");
+    user.WaitForPageText("Start Price");
+    const std::vector<std::string> cut = user.CutPageHeaders();
+    std::string shown;
+    for (const std::string& header : cut) shown += " [" + header + "]";
+    EXPECT_TRUE(cut.empty()) << shown;
+    user.Click("Cancel");
+    user.WaitForWindowGone("Lots and Items Setup");
+  });
+}
+
 }  // namespace
