@@ -284,9 +284,10 @@ void IdleActions(TRules& r) {
   r.Enable("ActionGraphSettings", !c.Closing && poller.Running && !poller.Sealed &&
                                       !(!r.V.AdministratorView && poller.AttendeePermissionUserType != 0));
 
-  r.Enable("ActionProperties", c.TreePanelVisible && r.Selected &&
-                                   KindIn(kind, {1, 2, 3, nkProfile, nkQuestionnaire, nkCompanyProfile}) &&
-                                   !c.TreeBusy);
+  // Alt+Enter is one command: the selected node's own properties, else its project's settings.
+  r.Enable("ActionProperties", (c.TreePanelVisible && r.Selected &&
+                                KindIn(kind, {1, 2, 3, nkProfile, nkQuestionnaire, nkCompanyProfile}) && !c.TreeBusy) ||
+                                   r.Enabled("ActionEditEventProperties"));
   r.Enable("ActionDeleteConnection", c.TreePanelVisible && IsConnectionKind(kind));
   r.Enable("ActionRefresh", c.TreeFrameExists && !c.TreeBusy);
   r.Enable("ActionCopy", c.BrowserCanCopy);

@@ -261,6 +261,8 @@ void ActionPropertiesExecute(TQuarnelNavigationTree& tree, IWindowRoutinesHost& 
     host.ExecuteAction("ActionQuestionnaireProperties");
   } else if (kind == nkCompanyProfile) {
     host.ExecuteAction("ActionEditCompanyProfile");
+  } else {
+    host.ExecuteAction("ActionEditEventProperties");
   }
 }
 

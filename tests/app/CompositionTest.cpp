@@ -155,7 +155,12 @@
 #include <string>
 #include <thread>
 
+#include <algorithm>
+#include <map>
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -188,6 +193,15 @@
 #include "client/performance/ui/UnitFrameQVScorecardMetricWebBrowser.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
+#include "client/admin/ui/UnitFormPermissions.h"
+#include "client/liveauction/ui/UnitFormLiveEventBids.h"
+#include "client/projects/ui/UnitFormQVAwardManagement.h"
+#include "client/projects/ui/UnitFormAttendeeBids.h"
+#include "client/projects/ui/UnitFormDorvikBids.h"
+#include "client/suppliers/ui/UnitFormQVSchemaAttachments.h"
+#include "client/suppliers/ui/UnitFormQVMergeCompanies.h"
+#include "client/suppliers/ui/UnitFormCompanyTriggerWizard.h"
+#include "client/schemas/ui/UnitFormSchemaVisibilityRules.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "client/suppliers/ui/UnitFrameQVProfiles.h"
@@ -1047,6 +1061,170 @@ TEST(Composition, TheContractCommandsOpenTheContractPropertiesDialog) {
 }
 
 // Company management shows the program's browser and opens the program's windows.
+// The keys and captions of one window as it is shown now, over every action list inside it.
+// A key bound by a shown command runs one command: that of the innermost shown list binding it
+// (a module frame's before the window's own), found by the window system's own shortcut handling
+// with every command stubbed; a list that binds one key twice, or two lists side by side that
+// bind it, leave the key to chance. No caption is a raw text key ("_CName|Text").
+std::vector<std::string> KeyAndCaptionFaults(QWidget* window, const std::string& state) {
+  std::vector<std::string> faults;
+  const auto ownerOf = [](TActionList* list) -> QWidget* {
+    for (QObject* owner = list->parent(); owner; owner = owner->parent())
+      if (auto* widget = qobject_cast<QWidget*>(owner)) return widget;
+    return nullptr;
+  };
+  const auto depthOf = [](QWidget* widget) {
+    int depth = 0;
+    for (; widget; widget = widget->parentWidget()) ++depth;
+    return depth;
+  };
+  const QList<TActionList*> lists = window->findChildren<TActionList*>();
+  struct TStub {
+    TAction* Action;
+    TAction::TNotifyEvent Execute, Update;
+    bool Enabled;
+  };
+  std::vector<TStub> stubs;
+  std::vector<std::string> ran;
+  struct TBinder {
+    int Depth;
+    TActionList* List;
+    TAction* Action;
+  };
+  std::map<QKeySequence, std::vector<TBinder>> binders;
+  for (TActionList* list : lists) {
+    QWidget* owner = ownerOf(list);
+    const bool shown = owner && owner->isVisible();
+    for (TAction* action : list->AllActions()) {
+      const std::string caption = action->text().toStdString();
+      if (caption.rfind("_C", 0) == 0 || caption.find('|') != std::string::npos)
+        faults.push_back(state + ": " + action->Name() + " shows the raw caption \"" + caption + "\"");
+      stubs.push_back({action, action->OnExecute, action->OnUpdate, action->Enabled()});
+      action->OnUpdate = nullptr;
+      action->OnExecute = [&ran](TAction* a) { ran.push_back(a->Name()); };
+      action->SetEnabled(true);
+      if (!shown || !action->isVisible()) continue;
+      for (const QKeySequence& key : action->shortcuts()) binders[key].push_back({depthOf(owner), list, action});
+    }
+  }
+  // What menus, tool bars and their overflow show: every action of the window, the items bound
+  // to the commands included.
+  for (QAction* shown : window->findChildren<QAction*>()) {
+    if (qobject_cast<TAction*>(shown)) continue;
+    const std::string caption = shown->text().toStdString();
+    if (caption.rfind("_C", 0) == 0 || caption.find('|') != std::string::npos)
+      faults.push_back(state + ": " + shown->objectName().toStdString() + " shows the raw caption \"" + caption + "\"");
+  }
+  // Keys go where the window put the focus (a module frame focuses its tree when shown).
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus->window() != window) {
+    window->setFocusPolicy(Qt::StrongFocus);
+    window->setFocus(Qt::OtherFocusReason);
+    focus = window;
+  }
+  for (const auto& [key, all] : binders) {
+    const std::string keyText = key.toString(QKeySequence::PortableText).toStdString();
+    const int deepest = std::max_element(all.begin(), all.end(), [](const TBinder& a, const TBinder& b) {
+                          return a.Depth < b.Depth;
+                        })->Depth;
+    std::vector<const TBinder*> inner;
+    for (const TBinder& b : all)
+      if (b.Depth == deepest) inner.push_back(&b);
+    if (inner.size() > 1) {
+      std::string names;
+      for (const TBinder* b : inner) names += " " + b->List->Name() + "." + b->Action->Name();
+      faults.push_back(state + ": " + keyText + " is bound by" + names);
+      continue;
+    }
+    ran.clear();
+    QTest::keyClick(focus, key[0].key(), key[0].keyboardModifiers());
+    QCoreApplication::processEvents();
+    const std::string expected = inner.front()->Action->Name();
+    if (ran != std::vector<std::string>{expected}) {
+      std::string got;
+      for (const std::string& name : ran) got += " " + name;
+      faults.push_back(state + ": " + keyText + " runs" + (got.empty() ? " nothing" : got) + " instead of " + expected);
+    }
+  }
+  for (const TStub& stub : stubs) {
+    stub.Action->OnExecute = stub.Execute;
+    stub.Action->OnUpdate = stub.Update;
+    stub.Action->SetEnabled(stub.Enabled);
+  }
+  return faults;
+}
+
+std::string Lines(const std::vector<std::string>& faults) {
+  std::string text;
+  for (const std::string& fault : faults) text += fault + "\n";
+  return text;
+}
+
+// Every window's action table: the main window with each of its tabs shown, and the windows its
+// commands open.
+TEST(Composition, EachKeyRunsOneCommandAndNoCaptionIsATextKey) {
+  auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
+  {
+    // Without a saved connection the window opens the connection wizard as it is shown.
+    TScriptedQuarnelPrompt scripted;
+    TQuarnelPromptScope scope(scripted);
+    scripted.ExpectModal("TFormTarvixConnectionWizard", [](IModalForm&) { return mrCancel; });
+    window->show();
+  }
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  std::vector<std::string> faults;
+  // Every module tab this build has, as a user with the rights to all of them sees it.
+  for (int i = 0; i < window->PageControl->PageCount(); ++i) {
+    TTabSheet* sheet = window->PageControl->Pages(i);
+    sheet->SetTabVisible(true);
+    {
+      TScriptedQuarnelPrompt scripted;
+      TQuarnelPromptScope scope(scripted);
+      scripted.OnUnexpected = [](const std::string&) {};
+      // As a click on the tab: the page shown, then its module frame made.
+      window->PageControl->SetActivePage(sheet);
+      if (window->PageControl->OnChange) window->PageControl->OnChange(window->PageControl);
+      QCoreApplication::processEvents();
+    }
+    for (const std::string& fault : KeyAndCaptionFaults(window.get(), "main window, " + sheet->Caption())) faults.push_back(fault);
+  }
+  window->hide();
+  // The windows with commands of their own that open without data.
+  const std::vector<std::function<std::unique_ptr<QWidget>()>> dialogs = {
+      [] { return std::make_unique<TFormQVCompanyManagement>(); },
+      [] { return std::make_unique<TFormPermissions>(); },
+      [] { return std::make_unique<TFormLiveEventBids>(); },
+      [] { return std::make_unique<TFormQVAwardManagement>(); },
+      [] { return std::make_unique<TFormQVContractTypeEditor>(); },
+      [] { return std::make_unique<TFormAttendeeBids>(); },
+      [] { return std::make_unique<TFormDorvikBids>(); },
+      [] { return std::make_unique<TFormQVSchemaAttachmentRevisions>(); },
+      [] { return std::make_unique<TFormQVMergeCompanies>(); },
+      [] { return std::make_unique<TFormCompanyTriggerWizard>(); },
+      [] { return std::make_unique<TFormSchemaVisibilityRules>(); },
+  };
+  for (const auto& make : dialogs) {
+    std::unique_ptr<QWidget> dialog = make();
+    {
+      // A window that asks for its data as it shows gets no answer here; its commands remain.
+      TScriptedQuarnelPrompt scripted;
+      TQuarnelPromptScope scope(scripted);
+      scripted.OnUnexpected = [](const std::string&) {};
+      dialog->show();
+      QCoreApplication::processEvents();
+    }
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog.get())) {
+      faults.push_back(dialog->objectName().toStdString() + " did not become active");
+      continue;
+    }
+    for (const std::string& fault : KeyAndCaptionFaults(dialog.get(), dialog->objectName().toStdString())) faults.push_back(fault);
+    dialog->hide();
+  }
+  EXPECT_TRUE(faults.empty()) << Lines(faults);
+}
+
 TEST(Composition, CompanyManagementOpensTheProgramsWindows) {
   QWidget parent;
   auto* tab = dynamic_cast<TFrameSupplierManagement*>(CreateSupplierManagementFrame(&parent));

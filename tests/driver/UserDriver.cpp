@@ -1522,6 +1522,25 @@ std::pair<int, int> TUser::PageViewSize(TWhere where) {
   return size;
 }
 
+std::vector<std::string> TUser::CutPageHeaders(TWhere where) {
+  std::vector<std::string> cut;
+  FImpl.Step(where, [&] {
+    const size_t count = FImpl.OnMain([] { return PageViews().size(); });
+    for (size_t which = 0; which < count; ++which) {
+      const QVariantList list =
+          FImpl.RunPageScript("Array.from(document.querySelectorAll('th')).filter(function (h) {"
+                              "  var r = h.getBoundingClientRect();"
+                              "  return r.width > 0 && (h.scrollWidth > h.clientWidth + 1 ||"
+                              "    r.right > document.documentElement.clientWidth + 1);"
+                              "}).map(function (h) { return h.innerText; })",
+                              which)
+              .toList();
+      for (const QVariant& item : list) cut.push_back(S(item.toString()));
+    }
+  });
+  return cut;
+}
+
 std::vector<std::pair<int, int>> TUser::PageImageSizes(const std::string& part, TWhere where) {
   std::vector<std::pair<int, int>> sizes;
   FImpl.Step(where, [&] {

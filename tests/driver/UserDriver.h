@@ -179,6 +179,9 @@ public:
   std::string PanelPageText(const std::string& panel, TWhere where = TWhere::current());
   // The width and height, in CSS pixels, in which the main page is shown.
   std::pair<int, int> PageViewSize(TWhere where = TWhere::current());
+  // The table headers of the shown pages that their page does not show whole: cut by their cell
+  // or lying past the right edge of the page's view, as a user sees "Star Pric" for "Start Price".
+  std::vector<std::string> CutPageHeaders(TWhere where = TWhere::current());
   // The natural width and height of the page's images whose address contains part.
   std::vector<std::pair<int, int>> PageImageSizes(const std::string& part, TWhere where = TWhere::current());
 

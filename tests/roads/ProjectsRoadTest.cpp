@@ -116,6 +116,10 @@ TEST_F(ProjectsRoad, ASealedBidProjectMadeInTheWizardIsListedAndReopensWithWhatW
     user.WaitForText("Timeline");
     user.Click("Finish");
     user.WaitForWindowGone("Project Wizard");
+    // The new project is chosen in the tree and its page is shown.
+    user.WaitForRow("Road tender");
+    EXPECT_TRUE(user.RowHighlighted("Road tender"));
+    user.WaitForPageText("Road tender");
     OpenCurrentProjects(user);
     user.WaitForRow("Road tender");
     user.ClickRow("Road tender");
@@ -392,6 +396,25 @@ TEST_F(ProjectsRoad, DownKeysInTheTreeMoveProjectByProjectAndTheCommandsFollow) 
     for (int i = 0; i < 3; ++i) user.Press("Up");
     user.WaitForPageText("Corrugated sheets auction");
     EXPECT_FALSE(Has(user.MenuItems("Action"), "Edit Project"));
+  });
+}
+
+// The lots page's preview in the wizard's smallest window shows each header whole.
+TEST_F(ProjectsRoad, TheLotsPreviewShowsItsHeadersWholeInTheSmallestWizard) {
+  Session([](TUser& user) {
+    OpenCurrentProjects(user);
+    user.ClickRow("P-101 Steel tender");
+    user.WaitForPageText("P-101");
+    user.ChooseMenu({"Action", "Lots and Items..."});
+    user.WaitForRow("1. Coils");
+    user.ClickRow("1. Coils");
+    user.WaitForPageText("Start Price");
+    const std::vector<std::string> cut = user.CutPageHeaders();
+    std::string shown;
+    for (const std::string& header : cut) shown += " [" + header + "]";
+    EXPECT_TRUE(cut.empty()) << shown;
+    user.Click("Cancel");
+    user.WaitForWindowGone("Lots and Items Setup");
   });
 }
 

@@ -1,6 +1,7 @@
 // Roads of the survey editor and the supplier tab as the demo user walks them on the sample
 // subdomain: the survey exported to a workbook that another reader opens, and the export's
-// revision kept by the service for the next session.
+// revision kept by the service for the next session; a company's profile filled in on the
+// service's editor page from company management.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,19 @@ protected:
     user.TypeInto("File name:", file);
     user.Press("Return");
     user.WaitForWindowGone("Name of Excel file to Export");
+  }
+  // Company management of the sample supplier, on its Profiles page with the Quality profile chosen.
+  static void ShowNordwerkProfiles(TUser& user) {
+    user.Click("Supplier Information Management");
+    user.WaitForRow("Steel suppliers");
+    user.ClickRow("Steel suppliers");
+    user.WaitForRow("Nordwerk Components GmbH");
+    user.ClickRow("Nordwerk Components GmbH");
+    user.ChooseMenu({"Edit", "Edit Properties. . ."});
+    user.WaitForWindow("Nordwerk Components GmbH");
+    user.ClickRow("Profiles");
+    user.WaitForRow("Quality");
+    user.ClickRow("Quality");
   }
   // The survey windows' tool bars hold more than the window's width shows.
   static void CloseThroughOverflow(TUser& user) { user.ChooseOverflowCommand("Close"); }
@@ -128,6 +142,48 @@ TEST_F(SurveyAndSupplierRoad, AfterARefusedLeaveTheResponseTreeHighlightsTheShow
     user.WaitForText("Would you like to save your changes before closing?");
     user.Click("No");
     user.WaitForWindowGone("Survey Response Editor");
+  });
+}
+
+// Edit Profile opens the service's editor page for the profile; what the user types there and
+// submits is the company's answer, and the next session's View Profile shows it.
+TEST_F(SurveyAndSupplierRoad, AProfileEditedFromCompanyManagementIsKeptForTheNextSession) {
+  Session([](TUser& user) {
+    ShowNordwerkProfiles(user);
+    // The submitted profile is locked until it is unlocked.
+    user.Click("Unlock");
+    user.Click("Edit Profile...");
+    user.WaitForWindow("Quality");
+    user.WaitForPageText("D-U-N-S number");
+    user.ClickPage("D-U-N-S number");
+    user.WaitForPageFieldText("315224870");
+    user.Press("Ctrl+A");
+    user.Type("31522");
+    user.WaitForPageFieldText("31522");
+    // Too short for the field: the page says so and keeps what was typed.
+    user.ClickPage("Submit");
+    user.WaitForPageText("D-U-N-S number takes 9 characters");
+    user.ClickPage("D-U-N-S number");
+    user.Press("End");
+    user.Type("4999");
+    user.WaitForPageFieldText("315224999");
+    user.ClickPage("Submit");
+    user.WaitForWindowGone("Quality");
+    user.WaitForText("Submitted by Tess Tester");
+    user.Click("Finish");
+    user.WaitForWindowGone("Nordwerk Components GmbH");
+  });
+  Session([](TUser& user) {
+    ShowNordwerkProfiles(user);
+    user.WaitForText("Submitted by Tess Tester");
+    user.Click("View Profile...");
+    user.WaitForWindow("Quality");
+    user.WaitForPageText("315224999");
+    EXPECT_EQ(user.PageText().find("315224870"), std::string::npos);
+    user.Click("Close");
+    user.WaitForWindowGone("Quality");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Nordwerk Components GmbH");
   });
 }
 

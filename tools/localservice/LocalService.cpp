@@ -939,6 +939,43 @@ void TLocalService::Start() {
   };
   server->Get(ScorecardPagesPattern, scorecardPages);
   server->Post(ScorecardPagesPattern, scorecardPages);
+  // The company profile editor page, with the store and the clock of the envelope road.
+  const auto profileEditor = [impl, https = FOptions.Https](const httplib::Request& request,
+                                                            httplib::Response& response) {
+    TLocalServiceRequest record;
+    record.Method = request.method;
+    record.Path = request.path;
+    record.Https = https;
+    record.Headers = {{"Host", request.get_header_value("Host")}};
+    std::function<TDateTime()> clock;
+    {
+      std::lock_guard<std::mutex> guard(impl->Lock);
+      clock = impl->Clock;
+    }
+    TServiceCall call{*impl->Store, record, "", [impl](const std::string& rootName) { return impl->FixtureFile(rootName); },
+                      clock, impl->Options.MailboxFolder};
+    TScorecardPageRequest page;
+    page.Method = request.method;
+    page.Path = request.path;
+    for (const auto& [name, value] : request.params) page.Params.emplace_back(name, value);
+    TScorecardPageAnswer answer;
+    try {
+      answer = ProfileEditorPage(call, page);
+    } catch (const std::exception& error) {
+      answer.Status = 400;
+      answer.Body = std::string("<html><head><title>Refused</title></head><body><p>") + XMLEncode(error.what()) +
+                    "</p></body></html>";
+    }
+    response.set_header("Cache-Control", "no-store");
+    if (!answer.Location.empty()) {
+      response.set_redirect(answer.Location, 303);
+      return;
+    }
+    response.status = answer.Status;
+    response.set_content(answer.Body, "text/html; charset=UTF-8");
+  };
+  server->Get(ProfileEditorPath, profileEditor);
+  server->Post(ProfileEditorPath, profileEditor);
   // The live-event page's script asks this from its own page (another origin): the answer says
   // no more than every attendee's poll carries.
   server->Get(LiveEventStatePath, [impl](const httplib::Request& request, httplib::Response& response) {

@@ -8,6 +8,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "platform/browser/IWebBrowser.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -34,7 +35,9 @@ std::string BuildBidConfirmationPage(const TXMLNode& node, const TXMLNode& event
   AppendNodeCopy(node, root, true);
   TXSLProcessor processor = GetStylesheet(BidConfirmationStylesheetPath()).CreateProcessor();
   processor.AddParameter("event", TXSLValue(event));
-  return processor.Transform(root);
+  // Times in the user's format, as on every other page.
+  TProcessXMLDisplay display(GLocaleDefinitions);
+  return display.ProcessText(processor.Transform(root), false);
 }
 
 TFormBidConfirmation::TFormBidConfirmation(QWidget* owner) : TQuarnelForm(owner) {

@@ -60,7 +60,7 @@ const std::vector<TCommandDefinition> Commands = {
     // Projects.
     {"ActionAdministration", "A&dministration", "", "", "", false, C},
     {"ActionNewEvent", "&Create Project...", "Create a new project on this server", "Ctrl+N", "", false, U},
-    {"ActionEditEventProperties", "&Edit Project", "Modify all settings of the project", "Alt+Enter", "", false, U},
+    {"ActionEditEventProperties", "&Edit Project", "Modify all settings of the project", "", "", false, U},
     {"ActionProjectFields", "Pro&ject Fields...", "", "", "", false, U},
     {"ActionLotsAndItems", "&Lots and Items...", "Manage the lots and items in the selected project", "", "", false, U},
     {"ActionEditAttendees", "Project &Attendees...", "Manage the users who are invited to the project", "", "", false, U},

@@ -231,7 +231,7 @@ TEST_F(CommandRulesTest, AdministratorViewTestsSubdomainConstants) {
   TCommandStates states = ComputeCommandStates(Context("project"));
   for (const char* action : {"ActionEditEventProperties", "ActionCloneEvent", "ActionDeleteEvent", "ActionSendEmail",
                              "ActionEventBids", "ActionWorkflowManagement", "ActionSkellanManagement",
-                             "ActionDecisionAnalysis", "ActionEventTriggers", "ActionViewAuditLog"})
+                             "ActionDecisionAnalysis", "ActionEventTriggers", "ActionViewAuditLog", "ActionProperties"})
     EXPECT_FALSE(states.IsEnabled(action)) << action;
   // Award management needs only a loaded project in this view.
   EXPECT_TRUE(states.IsEnabled("ActionAwardManagement"));
@@ -242,6 +242,8 @@ TEST_F(CommandRulesTest, AdministratorViewTestsSubdomainConstants) {
                              "ActionEventBids", "ActionWorkflowManagement", "ActionSkellanManagement",
                              "ActionDecisionAnalysis", "ActionEventTriggers", "ActionViewAuditLog"})
     EXPECT_TRUE(states.IsEnabled(action)) << action;
+  // Alt+Enter, the properties command, edits the project where the project node has none of its own.
+  EXPECT_TRUE(states.IsEnabled("ActionProperties"));
   // On a survey the audit log needs 208 instead of 114.
   EXPECT_FALSE(ComputeCommandStates(Context("survey")).IsEnabled("ActionViewAuditLog"));
   FSubdomain.insert(208);

@@ -199,9 +199,12 @@ TEST_F(WindowRoutines, PropertiesAndRefreshGoByTheNodeKind) {
   ActionPropertiesExecute(*Tree, routines);
   TNavigationNode* current = Current();
   ASSERT_TRUE(Tree->Select(current));
-  ActionPropertiesExecute(*Tree, routines);  // nothing for a folder
+  // A node without properties of its own hands on to its project's settings command (which is
+  // off where there is no project).
+  ActionPropertiesExecute(*Tree, routines);
   ActionCreateConnectionExecute(routines);
-  EXPECT_EQ(routines.Calls, (std::vector<std::string>{"EditConnection Local", "EditConnection (new)"}));
+  EXPECT_EQ(routines.Calls,
+            (std::vector<std::string>{"EditConnection Local", "ActionEditEventProperties", "EditConnection (new)"}));
 
   // Refresh reloads the node and expands it again; the action is enabled again on every way out.
   Tree->Expand(current);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1552,3 +1554,91 @@ TEST_F(LocalServiceState, TheSampleBidSheetTemplateIsAWorkbookWithBandsAndItsQue
 }
 
 }  // namespace
+
+// The profile editor page the address request leads to: it shows the company's answers, refuses
+// what a field cannot take without storing any of it, and stores a save as the profile's answers
+// and status; a view's ticket saves nothing.
+TEST_F(LocalServiceState, TheProfileEditorPageShowsChecksAndStoresTheCompanysAnswers) {
+  TClientSession buyer = Buyer();
+  const auto address = [&](const std::string& profileId, const std::string& mode) {
+    const TXMLNode answer = buyer.Ask("<qn:url " + Qn + " externallocationtype=\"0\" type=\"1\"><qn:packet>"
+                                      "<qn:companyprofile companyprofileid=\"" + profileId + "\"/></qn:packet>"
+                                      "<qn:parameters schemawizardmode=\"" + mode + "\"/></qn:url>");
+    return answer ? answer.Text() : std::string();
+  };
+  EXPECT_EQ(address("999", "0"), "") << "an unknown profile";
+  EXPECT_EQ(address("301", "7"), "") << "an unknown mode";
+  const std::string edit = address("301", "0");
+  ASSERT_EQ(edit.rfind(Service->BaseUrl() + "/profileeditor?ticket=", 0), 0u) << edit;
+
+  httplib::Client browser("127.0.0.1", Service->Port());
+  const auto path = [&](const std::string& url) { return url.substr(Service->BaseUrl().size()); };
+  const auto ticketOf = [](const std::string& url) { return url.substr(url.find("ticket=") + 7); };
+  const auto stored = [&] {
+    const TXMLNode instance = LoadXML(Service->Store().ObjectXml({"qn:schemainstance", "9101"}).value_or("<none/>"));
+    EnsureQnSelection(instance);
+    return GetAttribute(instance.SelectSingleNode("qn:schemainstancevalue[@schemafielddefinitionid = '201']"),
+                        "shorttextvalue") +
+           " " +
+           GetAttribute(instance.SelectSingleNode("qn:schemainstancevalue[@schemafielddefinitionid = '204']"), "datevalue");
+  };
+  const auto status = [&] {
+    const TXMLNode profile = LoadXML(Service->Store().ObjectXml({"qn:companyprofile", "301"}).value_or("<none/>"));
+    return profile.GetAttribute("completionstatusid") + " " + profile.GetAttribute("revisedby");
+  };
+  httplib::Result page = browser.Get(path(edit).c_str());
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("name=\"Field_201\""), std::string::npos) << page->body;
+  EXPECT_NE(page->body.find("value=\"315224870\""), std::string::npos);
+  EXPECT_NE(page->body.find("value=\"2027-03-31\""), std::string::npos);
+  EXPECT_NE(page->body.find("Liability insurance certificate"), std::string::npos) << "the attached file's name";
+
+  const std::string before = stored();
+  struct TRefused {
+    const char* Duns;
+    const char* Expiry;
+    const char* Message;
+  };
+  for (const TRefused& refused : {TRefused{"31522", "2027-04-30", "D-U-N-S number takes 9 characters."},
+                                  TRefused{"315224999", "30.04.2027", "is not a date of the form yyyy-mm-dd."},
+                                  TRefused{"315224999", "2027-02-30", "is not a date of the form yyyy-mm-dd."},
+                                  TRefused{"", "2027-04-30", "D-U-N-S number must be filled in"}}) {
+    const httplib::Params fields = {{"ticket", ticketOf(edit)}, {"action", "Submit"}, {"Field_201", refused.Duns},
+                                    {"Field_204", refused.Expiry}};
+    httplib::Result answer = browser.Post("/profileeditor", fields);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_NE(answer->body.find(refused.Message), std::string::npos) << answer->body;
+    EXPECT_NE(answer->body.find(std::string("value=\"") + refused.Expiry + "\""), std::string::npos)
+        << "what was typed stays on the page";
+    EXPECT_EQ(stored(), before) << refused.Message;
+    EXPECT_EQ(status(), "2 601") << refused.Message;
+  }
+
+  httplib::Result saved = browser.Post("/profileeditor", httplib::Params{{"ticket", ticketOf(edit)}, {"action", "Save"},
+                                                                         {"Field_201", " 315224999 "}, {"Field_204", "2027-04-30"}});
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->status, 303);
+  EXPECT_EQ(stored(), "315224999 2027-04-30T00:00:00");
+  EXPECT_EQ(status(), "1 42") << "saved by the user the ticket was given to";
+  httplib::Result shown = browser.Get(saved->get_header_value("Location").c_str());
+  ASSERT_TRUE(shown);
+  EXPECT_NE(shown->body.find("The profile was saved."), std::string::npos);
+
+  // A view's ticket shows the answers as text and saves nothing; a made-up ticket is refused.
+  const std::string view = address("301", "1");
+  httplib::Result viewed = browser.Get(path(view).c_str());
+  ASSERT_TRUE(viewed);
+  EXPECT_NE(viewed->body.find(">315224999<"), std::string::npos);
+  EXPECT_EQ(viewed->body.find("name=\"Field_201\""), std::string::npos);
+  httplib::Result refused = browser.Post("/profileeditor", httplib::Params{{"ticket", ticketOf(view)}, {"action", "Save"},
+                                                                           {"Field_201", "123456789"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  httplib::Result forged = browser.Post("/profileeditor", httplib::Params{{"ticket", std::string(32, 'a')}, {"action", "Save"},
+                                                                          {"Field_201", "123456789"}});
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(forged->status, 403);
+  EXPECT_EQ(stored(), "315224999 2027-04-30T00:00:00");
+}

@@ -134,6 +134,16 @@ struct TScorecardPageAnswer {
 };
 TScorecardPageAnswer ScorecardPage(TLocalStore& store, const TScorecardPageRequest& request, TDateTime now);
 
+// ---- The company profile editor page (ProfileEditor.cpp) ----
+// The page the address request (qn:url with a company profile) leads to: GET ?ticket=T shows the
+// profile's fields with the company's answers, a POST of the form saves or submits them (edit
+// mode) or the review status (review mode). Answered outside the envelope road, with the
+// request and answer shapes of the scorecard pages.
+inline constexpr const char* ProfileEditorPath = "/profileeditor";
+// A ticket for the page: the profile, the editor mode (0 edit, 1 view, 4 review) and the user.
+std::string NewProfileEditorTicket(TServiceCall& call, const std::string& profileId, int mode);
+TScorecardPageAnswer ProfileEditorPage(TServiceCall& call, const TScorecardPageRequest& request);
+
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
 // A new element of the qn namespace (name "qn:..."), in a document of its own, with these

@@ -1202,8 +1202,11 @@ TServiceAnswer EditorAddress(TServiceCall& call) {
   if (!profile) throw ELocalServiceRefusal("The address request carries no company profile.");
   const TXMLNode parameters = request.SelectSingleNode("qn:parameters");
   const std::string mode = parameters ? parameters.GetAttribute("schemawizardmode") : std::string();
-  const std::string address = ServiceAddress(call) + "/profileeditor?companyprofileid=" +
-                              QueryEscape(profile.GetAttribute("companyprofileid")) + "&mode=" + QueryEscape(mode);
+  const std::string id = IdOf(profile, "companyprofileid");
+  if (mode != "0" && mode != "1" && mode != "4") throw ELocalServiceRefusal("The profile editor has no mode \"" + mode + "\".");
+  if (!StoredObject(call.Store, {"qn:companyprofile", id})) throw ELocalServiceRefusal("There is no company profile " + id + ".");
+  const std::string address = ServiceAddress(call) + ProfileEditorPath +
+                              "?ticket=" + NewProfileEditorTicket(call, id, std::stoi(mode));
   const TXMLNode answer = NewElement("qn:url");
   answer.SetText(address);
   return {true, answer.Xml(), {}};

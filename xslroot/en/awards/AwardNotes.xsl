@@ -46,7 +46,7 @@
         <b><xsl:value-of select="concat(@firstname, ' ', @lastname)"/></b>
         <xsl:if test="@companyname != ''"><xsl:value-of select="concat(' (', @companyname, ')')"/></xsl:if>
         <xsl:text> </xsl:text>
-        <xsl:value-of select="translate(@notetime, 'T', ' ')"/>
+        <qn:process type="datetime"><xsl:value-of select="@notetime"/></qn:process>
         <xsl:text> </xsl:text>
         <a id="edit-{@eventawardnoteid}" href="javascript:void(0)"
            onclick="return RunLink('ActionEditAwardNote', 'eventawardnoteid={@eventawardnoteid}');">Edit</a>

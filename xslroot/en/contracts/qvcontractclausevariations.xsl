@@ -76,7 +76,7 @@
       <tr><td class="label">Then</td><td><xsl:call-template name="rule-effect"/></td></tr>
       <tr><td class="label">Variations</td><td><xsl:call-template name="rule-variations"/></td></tr>
       <tr><td class="label">Revised by</td><td><xsl:value-of select="concat(@revisedbyfirstname, ' ', @revisedbylastname)"/>
-        <xsl:if test="@revisiondatetime != ''"> (<xsl:value-of select="translate(@revisiondatetime, 'T', ' ')"/>)</xsl:if></td></tr>
+        <xsl:if test="@revisiondatetime != ''"> (<qn:process type="datetime"><xsl:value-of select="@revisiondatetime"/></qn:process>)</xsl:if></td></tr>
     </table>
     <p><a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEditRule', 'contractclauseruleid={$id}');">Edit this rule</a></p>
   </xsl:template>
@@ -133,7 +133,7 @@
       <tr><td class="label">Name</td><td><xsl:value-of select="@name"/></td></tr>
       <tr><td class="label">Description</td><td><xsl:call-template name="lines"><xsl:with-param name="text" select="@description"/></xsl:call-template></td></tr>
       <tr><td class="label">Revised by</td><td><xsl:value-of select="concat(@revisedbyfirstname, ' ', @revisedbylastname)"/>
-        <xsl:if test="@revisiondatetime != ''"> (<xsl:value-of select="translate(@revisiondatetime, 'T', ' ')"/>)</xsl:if></td></tr>
+        <xsl:if test="@revisiondatetime != ''"> (<qn:process type="datetime"><xsl:value-of select="@revisiondatetime"/></qn:process>)</xsl:if></td></tr>
     </table>
     <p><a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEditVariation', 'contractclausevariationid={$id}');">Edit this variation</a></p>
   </xsl:template>

@@ -155,7 +155,7 @@
                 <xsl:call-template name="fieldname"><xsl:with-param name="schemafieldid" select="@schemafieldid"/></xsl:call-template>
               </td>
               <td><xsl:choose><xsl:when test="@isenabled = '0' or @isenabled = 'false'">No</xsl:when><xsl:otherwise>Yes</xsl:otherwise></xsl:choose></td>
-              <td><xsl:value-of select="substring(translate(@executeddatetime, 'T', ' '), 1, 16)"/></td>
+              <td><qn:process type="datetime"><xsl:value-of select="@executeddatetime"/></qn:process></td>
             </tr>
           </xsl:for-each>
         </table>

@@ -130,7 +130,7 @@
         </tr>
       </xsl:if>
       <xsl:if test="@bidid"><tr><th>Bid number</th><td><xsl:value-of select="@bidid"/></td></tr></xsl:if>
-      <xsl:if test="@biddatetime"><tr><th>Received</th><td><xsl:value-of select="translate(@biddatetime, 'T', ' ')"/></td></tr></xsl:if>
+      <xsl:if test="@biddatetime"><tr><th>Received</th><td><qn:process type="datetime"><xsl:value-of select="@biddatetime"/></qn:process></td></tr></xsl:if>
       <xsl:for-each select="qn:excelbid[@filename]">
         <tr><th>Bid file</th><td><xsl:value-of select="@filename"/></td></tr>
       </xsl:for-each>

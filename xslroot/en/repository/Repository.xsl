@@ -44,7 +44,7 @@
           </xsl:if>
           <tr><th>File Name</th><td><xsl:value-of select="@filename"/></td></tr>
           <tr><th>Last Modified By</th><td><xsl:value-of select="concat(@firstname, ' ', @lastname)"/></td></tr>
-          <tr><th>Last Modified Time</th><td><xsl:value-of select="translate(@revisiondatetime, 'T', ' ')"/></td></tr>
+          <tr><th>Last Modified Time</th><td><qn:process type="datetime"><xsl:value-of select="@revisiondatetime"/></qn:process></td></tr>
           <xsl:if test="@linkdocumentid != ''">
             <tr><th>Link</th><td>This item is a link to another document of the library.</td></tr>
           </xsl:if>
@@ -68,7 +68,7 @@
             <xsl:if test="@notes != ''"><div class="notes"><xsl:value-of select="@notes"/></div></xsl:if>
           </td>
           <td><xsl:value-of select="concat(@revisedbyfirstname, ' ', @revisedbylastname)"/></td>
-          <td class="time"><xsl:value-of select="translate(@revisiondatetime, 'T', ' ')"/></td>
+          <td class="time"><qn:process type="datetime"><xsl:value-of select="@revisiondatetime"/></qn:process></td>
           <td class="links">
             <a href="#" title="View" data-revision="{@librarydocumentrevisionid}"
                onclick="return RunAction('ActionViewRevision', this.getAttribute('data-revision'));">

@@ -24,7 +24,7 @@
   <xsl:template name="row">
     <xsl:param name="label"/>
     <xsl:param name="value"/>
-    <tr><th><xsl:value-of select="$label"/></th><td><xsl:value-of select="$value"/></td></tr>
+    <tr><th><xsl:value-of select="$label"/></th><td><xsl:copy-of select="$value"/></td></tr>
   </xsl:template>
 
   <xsl:template match="qn:liveevent2">
@@ -40,8 +40,8 @@
         </xsl:with-param>
       </xsl:call-template>
       <xsl:call-template name="row">
-        <xsl:with-param name="label">Start Time (UTC)</xsl:with-param>
-        <xsl:with-param name="value" select="translate(@starttime, 'T', ' ')"/>
+        <xsl:with-param name="label">Start Time</xsl:with-param>
+        <xsl:with-param name="value"><qn:process type="datetime"><xsl:value-of select="@starttime"/></qn:process></xsl:with-param>
       </xsl:call-template>
       <xsl:call-template name="row">
         <xsl:with-param name="label">Lot Buffer (seconds)</xsl:with-param>
@@ -52,7 +52,7 @@
         <xsl:with-param name="value">
           <xsl:choose>
             <xsl:when test="qn:dutchliveevent/@automaticbidstarttime">
-              <xsl:value-of select="concat('from ', translate(qn:dutchliveevent/@automaticbidstarttime, 'T', ' '))"/>
+              <xsl:text>from </xsl:text><qn:process type="datetime"><xsl:value-of select="qn:dutchliveevent/@automaticbidstarttime"/></qn:process>
             </xsl:when>
             <xsl:otherwise>not accepted</xsl:otherwise>
           </xsl:choose>

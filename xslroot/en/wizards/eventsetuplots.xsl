@@ -17,9 +17,12 @@
     <style>
       body { font-family: sans-serif; font-size: 9pt; margin: 6px; }
       h1 { font-size: 11pt; margin: 0 0 6px 0; }
-      table { border-collapse: collapse; }
-      th { text-align: left; background: #dde6f2; }
-      th, td { padding: 2px 8px; border-bottom: 1px solid #e0e0e0; }
+      /* The pane is narrow in a small wizard: the table keeps to its width, headers wrap
+         between words and long values break where they must. */
+      table { border-collapse: collapse; width: 100%; }
+      th { text-align: left; vertical-align: bottom; background: #dde6f2; }
+      th, td { padding: 2px 4px; border-bottom: 1px solid #e0e0e0; }
+      td { overflow-wrap: anywhere; }
       .empty { color: #707070; }
     </style>
   </xsl:template>

@@ -82,6 +82,9 @@ TEST_F(BidConfirmationForm, ThePageShowsThePreparedBidAndItsPackages) {
   const std::string shown = BuildBidConfirmationPage(answer, Event);
   for (const char* text : {"Your bid has been received", "Lot 1: Folding cartons", "185.50", "1001", "id=\"Main\""})
     EXPECT_NE(shown.find(text), std::string::npos) << text;
+  // The receipt time reads in the user's format, not as the service's text.
+  EXPECT_EQ(shown.find("2026-12-15"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("qn:process"), std::string::npos) << shown;
 }
 
 // A workbook upload: the question names the file and offers OK and Cancel; the service's answer,

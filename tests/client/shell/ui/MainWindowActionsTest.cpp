@@ -93,10 +93,12 @@ TEST_F(MainWindowActionsTest, ListsHoldEveryCommandOnceWithTheLinkActionsApart) 
   EXPECT_EQ(List.Images(), &Images);
 }
 
-TEST_F(MainWindowActionsTest, ShortcutsAreTheStoredOnesAndAltEnterIsShared) {
+// Alt+Enter is the properties command alone (one key, one command); on a project it edits the
+// project, which the project's own edit command shows without a key.
+TEST_F(MainWindowActionsTest, ShortcutsAreTheStoredOnesAndAltEnterIsThePropertiesCommand) {
   const std::map<std::string, std::string> expected = {
       {"ActionCreateConnection", "Ctrl+Ins"}, {"ActionExit", "Alt+F4"},          {"ActionProperties", "Alt+Return"},
-      {"ActionEditEventProperties", "Alt+Return"}, {"ActionDeleteConnection", "Ctrl+Del"},
+      {"ActionDeleteConnection", "Ctrl+Del"},
       {"ActionRefresh", "F5"},                {"ActionHelpContents", "F1"},      {"ActionPrint", "Ctrl+P"},
       {"ActionGraphSettings", "Ctrl+G"},      {"ActionNewEvent", "Ctrl+N"},      {"ActionSendInstantMessage", "Ctrl+I"},
       {"ActionSave", "Ctrl+S"},               {"ActionShowEventSearch", "Ctrl+F"}};
