@@ -95,7 +95,6 @@ set(QUARNEL_UNITY_APART
   "test_app_roads|tests/app/SourcingRoadTest.cpp|0"
   "test_app_roads|tests/app/SupplierPerformanceReportsRoadTest.cpp|2"
   "test_app_roads|tests/app/SurveyPropertiesRoadTest.cpp|1"
-  "test_app_roads|tests/app/WorkflowRoadTest.cpp|2"
   "test_client_contractdocs|tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp|0"
   "test_client_contractdocs|tests/client/contractdocs/ContractDocumentsServiceTest.cpp|0"
   "test_client_contractdocs|tests/client/contractdocs/TextStylesTest.cpp|0"

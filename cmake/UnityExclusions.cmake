@@ -117,7 +117,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/app/OptimizationRoadTest.cpp  # SErrorFileDoesNotExist
   tests/app/SupplierPerformanceReportsRoadTest.cpp  # kept out so the batches of the roads before it stay as they were
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
-  tests/app/WorkflowRoadTest.cpp  # SPromptDeleteTrigger
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes
   tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # Ids(), MakeClause(), Rule()
   tests/client/contractdocs/ContractDocumentsServiceTest.cpp  # IsIntegerId()

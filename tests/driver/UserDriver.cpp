@@ -999,6 +999,62 @@ void TUser::TypeInto(const std::string& label, const std::string& text, TWhere w
   });
 }
 
+namespace {
+
+// The edit a group box's title names: its only input.
+QWidget* BoxInput(const std::string& group) {
+  std::vector<std::string> titles;
+  for (QWidget* window : ReachableWindows())
+    for (QGroupBox* box : Shown<QGroupBox>(window)) {
+      titles.push_back(Plain(S(box->title())));
+      if (!Same(box->title(), group)) continue;
+      std::vector<QWidget*> inside;
+      for (QWidget* input : Inputs(window))
+        if (box->isAncestorOf(input)) inside.push_back(input);
+      if (inside.size() != 1)
+        throw TStepError("the group \"" + group + "\" holds " + std::to_string(inside.size()) + " edits, not one");
+      return inside.front();
+    }
+  throw TStepError("no group is titled \"" + group + "\"; groups shown: " + Join(titles));
+}
+
+}  // namespace
+
+void TUser::TypeIntoBox(const std::string& group, const std::string& text, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([group] {
+      QWidget* input = BoxInput(group);
+      if (!input->isEnabled()) throw TStepError("the edit of \"" + group + "\" is disabled");
+      QWidget* at = input;
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(input)) at = area->viewport();
+      PostClick(at, QPoint(std::min(at->width() / 2, 30), std::min(at->height() / 2, 10)));
+    });
+  });
+  FImpl.Step(where, [&] {
+    const auto focused = Clock::now() + std::chrono::seconds(10);
+    while (!FImpl.OnMain([group] {
+      QWidget* input = BoxInput(group);
+      QWidget* focus = QApplication::focusWidget();
+      return focus && (focus == input || input->isAncestorOf(focus));
+    })) {
+      if (Clock::now() > focused) throw TStepError("the edit of \"" + group + "\" did not take the focus on a click");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    FImpl.OnMain([text] {
+      PostShortcut("Ctrl+A");
+      PostText(QString::fromStdString(text));
+    });
+    const auto typed = Clock::now() + std::chrono::seconds(20);
+    while (!FImpl.OnMain([group, text] { return S(InputText(BoxInput(group))).find(text) != std::string::npos; })) {
+      if (Clock::now() > typed)
+        throw TStepError("the edit of \"" + group + "\" shows \"" +
+                         FImpl.OnMain([group] { return S(InputText(BoxInput(group))); }) + "\" after typing \"" +
+                         text + "\"");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+}
+
 void TUser::TypeDate(const std::string& label, const std::string& text, TWhere where) {
   FImpl.Act(where, [&] {
     FImpl.OnMain([label] {

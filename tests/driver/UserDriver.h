@@ -93,6 +93,9 @@ public:
   // Clicks into the edit beside that label (near its start) and waits until it has the focus, for
   // keys that follow (Up and Down step a date edit's section).
   void ClickInto(const std::string& label, TWhere where = TWhere::current());
+  // Clicks into the one edit of the group box of that title (a memo framed by its caption), selects
+  // what it holds and types text key by key ("\n" as Return).
+  void TypeIntoBox(const std::string& group, const std::string& text, TWhere where = TWhere::current());
   // What the edit beside that label shows.
   std::string FieldText(const std::string& label, TWhere where = TWhere::current());
   bool IsChecked(const std::string& caption, TWhere where = TWhere::current());
