@@ -1105,6 +1105,39 @@ void TUser::Choose(const std::string& label, const std::string& item, TWhere whe
   ChooseListItem(item, where);
 }
 
+namespace {
+
+// The drop-down nearest to the right of a button, on the button's row.
+QComboBox* ComboBeside(const std::string& caption) {
+  const TTarget button = FindControl(caption);
+  QWidget* window = button.Widget->window();
+  const QRect at(button.Widget->mapTo(window, QPoint(0, 0)), button.Widget->size());
+  QComboBox* best = nullptr;
+  int bestGap = 1 << 30;
+  for (QWidget* input : Inputs(window)) {
+    auto* combo = qobject_cast<QComboBox*>(input);
+    if (!combo) continue;
+    const QRect r(combo->mapTo(window, QPoint(0, 0)), combo->size());
+    if (r.left() < at.right() - 4 || std::abs(r.center().y() - at.center().y()) > std::max(at.height(), 12)) continue;
+    if (r.left() - at.right() < bestGap) bestGap = r.left() - at.right(), best = combo;
+  }
+  if (!best) throw TStepError("no drop-down is beside \"" + caption + "\"");
+  return best;
+}
+
+}  // namespace
+
+void TUser::ChooseBeside(const std::string& caption, const std::string& item, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([caption] {
+      QComboBox* combo = ComboBeside(caption);
+      if (!combo->isEnabled()) throw TStepError("the drop-down beside \"" + caption + "\" is disabled");
+      PostClick(combo, QPoint(combo->width() - 8, combo->height() / 2));
+    });
+  });
+  ChooseListItem(item, where);
+}
+
 void TUser::ChooseListItem(const std::string& item, TWhere where) {
   FImpl.WaitUntil(
       "a drop-down list showing \"" + item + "\"", WaitMs, where,

@@ -103,6 +103,10 @@ public:
   // Opens the drop-down beside that label by a click and picks the item of that text by a click.
   void Choose(const std::string& label, const std::string& item, TWhere where = TWhere::current());
 
+  // The same for the drop-down to the right of the button of that caption (a radio button or check
+  // box that names the list beside it).
+  void ChooseBeside(const std::string& caption, const std::string& item, TWhere where = TWhere::current());
+
   // --- Menus
   // Opens a menu by a click on its caption in a menu bar or a tool bar, then each following item
   // by a click in the popup that opened; the last item is clicked.
