@@ -89,7 +89,6 @@ set(QUARNEL_UNITY_APART
   "test_app_roads|tests/app/ContractApprovalsRoadTest.cpp|1"
   "test_app_roads|tests/app/ContractImportRoadTest.cpp|1"
   "test_app_roads|tests/app/ContractTreeRoadTest.cpp|2"
-  "test_app_roads|tests/app/OptimizationRoadTest.cpp|1"
   "test_app_roads|tests/app/ProjectTreeKeysRoadTest.cpp|1"
   "test_app_roads|tests/app/QualityRoadTest.cpp|1"
   "test_app_roads|tests/app/SourcingRoadTest.cpp|0"

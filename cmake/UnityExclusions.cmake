@@ -114,7 +114,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/app/ContractApprovalsRoadTest.cpp  # Shown
   tests/app/ContractImportRoadTest.cpp  # SCaptionFinish, SCaptionNext (its import wizard header)
   tests/app/ContractTreeRoadTest.cpp  # SPromptPublish (the contract search panel's header)
-  tests/app/OptimizationRoadTest.cpp  # SErrorFileDoesNotExist
   tests/app/SupplierPerformanceReportsRoadTest.cpp  # kept out so the batches of the roads before it stay as they were
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes

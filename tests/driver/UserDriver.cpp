@@ -1138,6 +1138,60 @@ void TUser::ChooseBeside(const std::string& caption, const std::string& item, TW
   ChooseListItem(item, where);
 }
 
+void TUser::ClickHeader(const std::string& caption, int occurrence, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([caption, occurrence] {
+      std::vector<std::string> shown;
+      int seen = 0;
+      for (QWidget* window : ReachableWindows())
+        for (QHeaderView* header : Shown<QHeaderView>(window)) {
+          if (header->orientation() != Qt::Horizontal || !header->model()) continue;
+          for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical)) continue;
+            const QString text = header->model()->headerData(logical, Qt::Horizontal).toString();
+            shown.push_back(S(text));
+            if (!Same(text, caption) || seen++ != occurrence) continue;
+            const int x = header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2;
+            PostClick(header->viewport(), QPoint(x, header->height() / 2));
+            return;
+          }
+        }
+      throw TStepError("no column header shows \"" + caption + "\"; headers shown: " + Join(shown));
+    });
+  });
+}
+
+void TUser::TypeIntoCell(const std::string& rowCaption, int column, const std::string& text, TWhere where) {
+  ClickCell(rowCaption, column, where);
+  // The editor is the focused widget inside the view's viewport, over the cell.
+  const auto editor = [rowCaption, column]() -> QWidget* {
+    const TRow row = FindRow(rowCaption);
+    if (!row.View) return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == row.View || !row.View->viewport()->isAncestorOf(focus)) return nullptr;
+    const QRect cell = row.View->visualRect(row.Index.siblingAtColumn(column));
+    const QRect at(focus->mapTo(row.View->viewport(), QPoint(0, 0)), focus->size());
+    return at.intersects(cell) ? focus : nullptr;
+  };
+  FImpl.WaitUntil("the editor of the cell in column " + std::to_string(column) + " of \"" + rowCaption + "\" to open",
+                  WaitMs, where, [editor] { return editor() != nullptr; });
+  FImpl.Step(where, [&] {
+    FImpl.OnMain([text] {
+      PostShortcut("Ctrl+A");
+      PostText(QString::fromStdString(text));
+    });
+    const auto typed = Clock::now() + std::chrono::seconds(20);
+    while (!FImpl.OnMain([editor, text] {
+      QWidget* open = editor();
+      return open && S(InputText(InputOf(open))).find(text) != std::string::npos;
+    })) {
+      if (Clock::now() > typed) throw TStepError("the cell's editor does not show \"" + text + "\" after typing it");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+}
+
 void TUser::ChooseListItem(const std::string& item, TWhere where) {
   FImpl.WaitUntil(
       "a drop-down list showing \"" + item + "\"", WaitMs, where,

@@ -145,6 +145,13 @@ public:
   // The same for the cell in that column of the row found by its caption (as ClickRow finds it).
   void ClickCell(const std::string& rowCaption, int column, TWhere where = TWhere::current());
   std::string CellText(const std::string& rowCaption, int column, TWhere where = TWhere::current());
+  // Clicks the column header of that caption of a shown list or grid (the occurrence-th of that
+  // caption, from 0, where several columns show it).
+  void ClickHeader(const std::string& caption, int occurrence = 0, TWhere where = TWhere::current());
+  // Clicks the cell in that column of the row found by its caption, waits until the cell's editor
+  // is open there (a grid may open it a moment after the click), selects what it holds and types
+  // text key by key; the user's next key (Tab, Return) ends the edit.
+  void TypeIntoCell(const std::string& rowCaption, int column, const std::string& text, TWhere where = TWhere::current());
   // Picks an item in the open drop-down list (a combo box's popup) by a click.
   void ChooseListItem(const std::string& item, TWhere where = TWhere::current());
 

@@ -1,12 +1,16 @@
-// The bid optimisation's scenario roads as the demo user walks them on the steel tender: a new
-// scenario set up in its wizard, solved by the service and found with its settings in the next
-// session; an exclusion constraint that changes a scenario's award; and a sealed project refused.
+// The bid optimisation's roads as the demo user walks them on the steel tender: a new scenario set
+// up in its wizard, solved by the service and found with its settings in the next session; an
+// exclusion constraint that changes a scenario's award; a sealed project refused; the pivot grid,
+// the exports and a data reset; and the setup wizard's import and edits. What the program writes is
+// read by an independent reader (openpyxl, sqlite3).
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadReaders.h"
 #include "tests/roads/RoadSteps.h"
 
 namespace {
@@ -20,6 +24,13 @@ protected:
     OpenProject(user, "P-101 Steel tender", "P-101");
     user.ChooseMenu({"Action", "Optimization..."});
     user.WaitForPageText("Items\t");
+  }
+  // A file typed into the save dialog that a command opened.
+  static void SaveAs(TUser& user, const std::string& file) {
+    user.WaitForWindow("Save As");
+    user.TypeInto("File name:", file);
+    user.Press("Return");
+    user.WaitForWindowGone("Save As");
   }
   static void CloseAnalysis(TUser& user) {
     user.ChooseMenu({"File", "Close"});
@@ -219,6 +230,190 @@ TEST_F(OptimisationScenarioRoad, AnExclusionAddedInTheWizardChangesTheAwardAndIs
     user.WaitForRow(Rule);
     user.ClickRow(Rule);
     EXPECT_TRUE(user.IsEnabled("Edit...")) << "its editor is built";
+    CloseAnalysis(user);
+  });
+}
+
+// The published scenario's pivot grid and its solution written to workbooks, its report database
+// written where the user saves it, then "Reset Data and Scenarios": the model is built again and
+// no scenario is left, in this session and the next.
+TEST_F(OptimisationScenarioRoad, ThePivotGridExportsAndADataResetSeenInTheNextSession) {
+  const std::string pivotBook = Folder() + "/pivot.xlsx";
+  const std::string solutionBook = Folder() + "/solution.xlsx";
+  const std::string database = Folder() + "/scenario.dat";
+  // The cells of a workbook's first sheet that hold something, as openpyxl reads them.
+  const auto cells = [](const std::string& book) {
+    return road_readers::RunPython("import openpyxl, sys\n"
+                                   "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                   "for row in sheet.iter_rows():\n"
+                                   "    for c in row:\n"
+                                   "        if c.value is not None: print(c.coordinate + '=' + str(c.value))\n",
+                                   {book});
+  };
+  Session([&](TUser& user) {
+    OpenSteelAnalysis(user);
+    user.ExpandRow("Lowest cost");
+    user.WaitForRow("Award Report");
+    user.ClickRow("Lowest cost");
+    user.WaitForPageText("Status\tOptimal");
+    user.Click("Pivot Grid...");
+    user.WaitForWindow("Pivot Grid (Project #P-101: Steel tender -- Lowest cost)");
+    user.WaitForText("3,505,243.20");
+    user.ChooseMenu({"Export", "Export to Excel"});
+    SaveAs(user, pivotBook);
+    user.CloseWindow("Pivot Grid (Project #P-101: Steel tender -- Lowest cost)");
+    user.WaitForWindowGone("Pivot Grid (");
+
+    user.ChooseMenu({"Export", "Export Data to Excel..."});
+    SaveAs(user, solutionBook);
+    EXPECT_EQ(OpenedFiles(1).size(), 1u) << "the workbook is opened on the desktop";
+
+    user.ChooseMenu({"Custom Reports", "Export Database", "Export Single Scenario"});
+    SaveAs(user, database);
+
+    // The project's data changed since the analysis was built: reset it.
+    user.ChooseMenu({"File", "Reset Data and Scenarios"});
+    user.WaitForText("WARNING: Re-importing the project data into decision optimization will delete ALL scenarios!");
+    user.Click("OK");
+    user.WaitForTextGone("WARNING: Re-importing");
+    user.WaitForTextGone("Lowest cost");
+    EXPECT_FALSE(user.RowShown("At most two bidders, Bids Inc 30 %"));
+    bool resetEnabled = true;
+    for (const TUser::TShownItem& item : user.MenuItems("File"))
+      if (item.Caption.find("Reset Data and Scenarios") != std::string::npos) resetEnabled = item.Enabled;
+    EXPECT_FALSE(resetEnabled) << "the data is up to date";
+    CloseAnalysis(user);
+  });
+  const std::string pivot = cells(pivotBook);
+  EXPECT_NE(pivot.find("A1=Project #P-101: Steel tender -- Lowest cost\n"), std::string::npos) << pivot;
+  EXPECT_NE(pivot.find("A5=1. Plant North\n"), std::string::npos) << pivot;
+  const std::string solution = cells(solutionBook);
+  EXPECT_NE(solution.find("B2=Lowest cost\n"), std::string::npos) << solution;
+  EXPECT_NE(solution.find("B4=3505243.2\n"), std::string::npos) << solution;
+  // Read by Python's sqlite3: the 22 awards join their solution.
+  EXPECT_EQ(road_readers::RunPython("import sqlite3, sys\n"
+                                    "c = sqlite3.connect(sys.argv[1])\n"
+                                    "print(c.execute('SELECT count(*) FROM ScenarioAward a JOIN ScenarioSolution s "
+                                    "USING (boscenarioid, scenariosolutionid)').fetchone()[0])\n",
+                                    {database}),
+            "22\n");
+  Session([&](TUser& user) {
+    OpenSteelAnalysis(user);
+    user.WaitForRow("My Scenarios");
+    EXPECT_FALSE(user.RowShown("Lowest cost"));
+    EXPECT_FALSE(user.RowShown("Quality floor and volume discount"));
+    for (const TUser::TShownItem& item : user.MenuItems("File"))
+      if (item.Caption.find("Reset Data and Scenarios") != std::string::npos) EXPECT_FALSE(item.Enabled);
+    CloseAnalysis(user);
+  });
+}
+
+// "Setup...": items with their groups and quantities imported from a workbook that openpyxl
+// wrote, a quantity of Plant North changed in "Item Group Properties", a partial-load bracket added
+// to the road freight sheet; the next session's wizard lists all of it.
+TEST_F(OptimisationScenarioRoad, TheSetupWizardsImportsAndEditsAreSeenInTheNextSession) {
+  const std::string book = Folder() + "/quantities.xlsx";
+  ASSERT_EQ(road_readers::RunPython("import openpyxl, sys\n"
+                                    "b = openpyxl.Workbook(); s = b.active; s.title = 'Quantities'\n"
+                                    "s.append(['Plant', 'Item', 'Quantity', 'Weight'])\n"
+                                    "s.append(['Plant West', 'Wire mesh roll', 120, 45.5])\n"
+                                    "s.append(['Plant West', 'Steel strapping', 800, 0.3])\n"
+                                    "s.append(['Yard East', 'Steel strapping', 50, 0.3])\n"
+                                    "b.save(sys.argv[1])\n",
+                                    {book}),
+            "");
+  const auto openSetup = [](TUser& user) {
+    OpenSteelAnalysis(user);
+    user.ChooseMenu({"Edit", "Setup..."});
+    user.WaitForWindow("Bid Optimization Setup Wizard");
+    user.WaitForRow("Hot-rolled coil");
+  };
+  const auto editPlantNorth = [](TUser& user) {
+    user.ClickRow("Plant North");
+    user.Click("Edit Destination...");
+    user.WaitForWindow("Item Group Properties");
+    user.WaitForRow("Hot-rolled coil");
+  };
+  const auto editRoadFreight = [](TUser& user) {
+    user.ClickRow("Road freight");
+    user.Click("Edit Freight Sheet...");
+    user.WaitForWindow("Freight Sheet Properties");
+    user.Click("Next >");
+    user.WaitForText("Freight Brackets");
+  };
+  Session([&](TUser& user) {
+    openSetup(user);
+    user.Click("Import...");
+    user.WaitForWindow("Import Items");
+    user.Click("Import item groups and items as specified in the spreadsheet");
+    user.TypeInto("File Name:", book);
+    user.Click("Next >");
+    user.WaitForText("Start Import at Row:");
+    user.TypeInto("Start Import at Row:", "2");
+    user.Press("Tab");
+    // Each column's field from its header's menu.
+    for (const char* field : {"Item Group Name", "Item Name", "Quantity", "Weight"}) {
+      user.ClickHeader("< Ignore >");
+      user.ChooseOpenMenuItem(field);
+    }
+    user.WaitForText("Wire mesh roll");
+    user.Click("Finish");
+    user.WaitForWindowGone("Import Items");
+    user.WaitForRow("Wire mesh roll");
+    EXPECT_EQ(user.CellText("Wire mesh roll", 5), "45.5");
+    EXPECT_TRUE(user.RowShown("Steel strapping"));
+
+    user.Click("Next >");
+    user.WaitForRow("Plant West");
+    EXPECT_TRUE(user.RowShown("Yard East"));
+    EXPECT_TRUE(user.TextShown("New Destination...")) << "a freight model";
+    // Plant North: 750 tonnes of hot-rolled coil instead of 700.
+    editPlantNorth(user);
+    EXPECT_EQ(user.CellText("Hot-rolled coil", 1), "700");
+    EXPECT_FALSE(user.IsEnabled("Finish")) << "nothing changed yet";
+    user.TypeIntoCell("Hot-rolled coil", 1, "750");
+    user.Press("Tab");
+    EXPECT_EQ(user.CellText("Hot-rolled coil", 1), "750");
+    user.Click("Finish");
+    user.WaitForWindowGone("Item Group Properties");
+
+    user.Click("Next >");
+    user.WaitForRow("Road freight");
+    // Road freight: a bracket from 5,000 units.
+    editRoadFreight(user);
+    user.ChooseMenu({"New Freight Bracket", "Partial Load..."});
+    user.WaitForText("Please enter the minimum freight units");
+    user.Type("5000");
+    user.Click("OK");
+    user.WaitForRow("5,000 +");
+    EXPECT_TRUE(user.RowShown("(fixed load rate)"));
+    user.Click("Next >");
+    user.WaitForText("Map the Brackets to an Excel sheet");
+    user.Click("Finish");
+    user.WaitForWindowGone("Freight Sheet Properties");
+    user.Click("Finish");
+    user.WaitForWindowGone("Bid Optimization Setup Wizard");
+    user.WaitForPageText("Items\t22");
+    CloseAnalysis(user);
+  });
+  Session([&](TUser& user) {
+    openSetup(user);
+    EXPECT_TRUE(user.RowShown("Wire mesh roll"));
+    EXPECT_EQ(user.CellText("Wire mesh roll", 5), "45.5");
+    user.Click("Next >");
+    user.WaitForRow("Yard East");
+    editPlantNorth(user);
+    EXPECT_EQ(user.CellText("Hot-rolled coil", 1), "750");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Item Group Properties");
+    user.Click("Next >");
+    user.WaitForRow("Road freight");
+    editRoadFreight(user);
+    EXPECT_TRUE(user.RowShown("5,000 +"));
+    user.Click("Cancel");
+    user.WaitForWindowGone("Freight Sheet Properties");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Bid Optimization Setup Wizard");
     CloseAnalysis(user);
   });
 }
