@@ -1,8 +1,8 @@
 // The bid optimisation's roads as the demo user walks them on the steel tender: a new scenario set
 // up in its wizard, solved by the service and found with its settings in the next session; an
 // exclusion constraint that changes a scenario's award; a sealed project refused; the pivot grid,
-// the exports and a data reset; and the setup wizard's import and edits. What the program writes is
-// read by an independent reader (openpyxl, sqlite3).
+// the exports and a data reset; the setup wizard's import and edits; and bids entered through a new
+// spreadsheet bid map. What the program writes is read by an independent reader (openpyxl, sqlite3).
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,13 @@ protected:
     user.TypeInto("File name:", file);
     user.Press("Return");
     user.WaitForWindowGone("Save As");
+  }
+  // A file picked in the open dialog by typing its name: the dialog opens with the caret there.
+  static void OpenFile(TUser& user, const std::string& file, const std::string& title = "Open") {
+    user.WaitForWindow(title);
+    user.Type(file);
+    user.Press("Return");
+    user.WaitForWindowGone(title);
   }
   static void CloseAnalysis(TUser& user) {
     user.ChooseMenu({"File", "Close"});
@@ -414,6 +421,121 @@ TEST_F(OptimisationScenarioRoad, TheSetupWizardsImportsAndEditsAreSeenInTheNextS
     user.WaitForWindowGone("Freight Sheet Properties");
     user.Click("Cancel");
     user.WaitForWindowGone("Bid Optimization Setup Wizard");
+    CloseAnalysis(user);
+  });
+}
+
+// "Bids...": a new spreadsheet bid map made in the map editor over a workbook that openpyxl wrote,
+// Bids Inc's returned workbook read through it and one price typed; Finish sends the bids. The
+// next session shows the bids, and the map deleted there is gone from the session after.
+TEST_F(OptimisationScenarioRoad, BidsEnteredThroughANewMapAreSeenInTheNextSession) {
+  const std::string book = Folder() + "/returned.xlsx";
+  ASSERT_EQ(road_readers::RunPython("import openpyxl, sys\n"
+                                    "b = openpyxl.Workbook(); s = b.active; s.title = 'Prices'\n"
+                                    "s.append(['Item', 'Part', 'Price'])\n"
+                                    "s.append(['Hot-rolled coil', 'HRC-2', 601.25])\n"
+                                    "s.append(['Cold-rolled sheet', 'CRS-1', '1460'])\n"
+                                    "s.append(['Reinforcing bar', 'RB-16', 655.5])\n"
+                                    "b.save(sys.argv[1])\n",
+                                    {book}),
+            "");
+  const auto openBids = [](TUser& user) {
+    OpenSteelAnalysis(user);
+    user.ChooseMenu({"Edit", "Bids..."});
+    user.WaitForWindow("Bid Management");
+    user.WaitForRow("Bids Inc (Bea Bidder)");
+  };
+  const auto editBidsInc = [](TUser& user) {
+    user.ClickRow("Bids Inc (Bea Bidder)");
+    user.Click("Edit Bids...");
+    user.WaitForWindow("Item Bid Properties -- Bids Inc (Bea Bidder)");
+    user.WaitForRow("1. Hot-rolled coil");
+  };
+  Session([&](TUser& user) {
+    openBids(user);
+    EXPECT_FALSE(user.IsEnabled("Edit Bids...")) << "no bidder selected";
+    user.Click("Excel Bidding...");
+    user.WaitForWindow("Excel Bidding");
+    user.WaitForRow("Steel tender price sheet");
+    user.Click("New Excel Map...");
+    user.WaitForWindow("Excel Map Properties");
+    user.Click("Open Excel File...");
+    OpenFile(user, book);
+    user.WaitForRow("HRC-2");
+    // Three prices down column C, linked from the first item on.
+    user.ClickCell("HRC-2", 2);
+    user.Press("Shift+Down");
+    user.Press("Shift+Down");
+    user.ClickCell("1. Hot-rolled coil", 1);
+    EXPECT_FALSE(user.IsEnabled("Link Horizontally")) << "one column";
+    user.Click("Link Vertically");
+    EXPECT_EQ(user.CellText("1. Hot-rolled coil", 1), "'Prices'!C2");
+    EXPECT_EQ(user.CellText("3. Reinforcing bar", 1), "'Prices'!C4");
+    EXPECT_EQ(user.CellText("4. Galvanised coil", 1), "");
+    user.Click("OK");
+    user.WaitForText("The Excel map does not have a name.");
+    user.Click("OK");
+    user.WaitForTextGone("The Excel map does not have a name.");
+    user.TypeInto("Name:", "Returned price sheet");
+    user.Click("OK");
+    user.WaitForWindowGone("Excel Map Properties");
+    user.WaitForRow("Returned price sheet");
+    user.Click("Close");
+    user.WaitForWindowGone("Excel Bidding");
+    EXPECT_FALSE(user.RowShown("Buyer Ltd (Tess Tester)")) << "the buyer is no bidder";
+    editBidsInc(user);
+    EXPECT_EQ(user.CellText("1. Hot-rolled coil", 1), "598.4");
+    EXPECT_FALSE(user.IsEnabled("Finish"));
+    user.Choose("Excel Map:", "Returned price sheet");
+    user.Click("Import Excel File...");
+    OpenFile(user, book, "Select Excel File");
+    user.WaitForText("601.25");
+    EXPECT_EQ(user.CellText("1. Hot-rolled coil", 1), "601.25");
+    EXPECT_EQ(user.CellText("2. Cold-rolled sheet", 1), "1460");
+    EXPECT_EQ(user.CellText("3. Reinforcing bar", 1), "655.5");
+    user.TypeIntoCell("4. Galvanised coil", 1, "650");
+    user.Press("Tab");
+    EXPECT_EQ(user.CellText("4. Galvanised coil", 1), "650");
+    user.Click("Finish");
+    user.WaitForWindowGone("Item Bid Properties");
+    user.Click("Finish");
+    user.WaitForWindowGone("Bid Management");
+    CloseAnalysis(user);
+  });
+  Session([&](TUser& user) {
+    openBids(user);
+    editBidsInc(user);
+    EXPECT_EQ(user.CellText("1. Hot-rolled coil", 1), "601.25");
+    EXPECT_EQ(user.CellText("2. Cold-rolled sheet", 1), "1460");
+    EXPECT_EQ(user.CellText("4. Galvanised coil", 1), "650");
+    EXPECT_EQ(user.CellText("5. Stainless sheet 304", 1), "82.99") << "the bids not changed stay";
+    user.Click("Cancel");
+    user.WaitForWindowGone("Item Bid Properties");
+    user.Click("Excel Bidding...");
+    user.WaitForWindow("Excel Bidding");
+    user.WaitForRow("Returned price sheet");
+    user.ClickRow("Returned price sheet");
+    user.Click("Delete Excel Map");
+    user.WaitForText("Are you sure you want to delete the selected Excel map(s)?");
+    user.Click("OK");
+    user.WaitForTextGone("Returned price sheet");
+    EXPECT_TRUE(user.RowShown("Steel tender price sheet"));
+    user.Click("Close");
+    user.WaitForWindowGone("Excel Bidding");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Bid Management");
+    CloseAnalysis(user);
+  });
+  Session([&](TUser& user) {
+    openBids(user);
+    user.Click("Excel Bidding...");
+    user.WaitForWindow("Excel Bidding");
+    user.WaitForRow("Steel tender price sheet");
+    EXPECT_FALSE(user.RowShown("Returned price sheet")) << "deleted for good";
+    user.Click("Close");
+    user.WaitForWindowGone("Excel Bidding");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Bid Management");
     CloseAnalysis(user);
   });
 }
