@@ -153,7 +153,7 @@ TEST_F(WorkflowManagementRoad, AnAttendeesUserEditedFromTheTreeIsSeenInTheNextSe
 }
 
 // A trigger made in "Trigger Properties": scheduled from the drawing review's start, it sets a
-// status for the project owner an hour after; the next session lists it with its time, and it is
+// status for the project owner sixty days after; the next session lists it with its time, and it is
 // deleted there.
 TEST_F(WorkflowManagementRoad, ATriggerAddedInItsWizardIsThereInTheNextSessionAndDeleted) {
   Session([&](TUser& user) {
