@@ -114,10 +114,8 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/app/ContractApprovalsRoadTest.cpp  # Shown
   tests/app/ContractImportRoadTest.cpp  # SCaptionFinish, SCaptionNext (its import wizard header)
   tests/app/ContractTreeRoadTest.cpp  # SPromptPublish (the contract search panel's header)
-  tests/app/OptimizationRoadTest.cpp  # SErrorFileDoesNotExist
   tests/app/SupplierPerformanceReportsRoadTest.cpp  # kept out so the batches of the roads before it stay as they were
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
-  tests/app/WorkflowRoadTest.cpp  # SPromptDeleteTrigger
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes
   tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # Ids(), MakeClause(), Rule()
   tests/client/contractdocs/ContractDocumentsServiceTest.cpp  # IsIntegerId()

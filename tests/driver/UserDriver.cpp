@@ -1065,6 +1065,62 @@ void TUser::TypeInto(const std::string& label, const std::string& text, TWhere w
   });
 }
 
+namespace {
+
+// The edit a group box's title names: its only input.
+QWidget* BoxInput(const std::string& group) {
+  std::vector<std::string> titles;
+  for (QWidget* window : ReachableWindows())
+    for (QGroupBox* box : Shown<QGroupBox>(window)) {
+      titles.push_back(Plain(S(box->title())));
+      if (!Same(box->title(), group)) continue;
+      std::vector<QWidget*> inside;
+      for (QWidget* input : Inputs(window))
+        if (box->isAncestorOf(input)) inside.push_back(input);
+      if (inside.size() != 1)
+        throw TStepError("the group \"" + group + "\" holds " + std::to_string(inside.size()) + " edits, not one");
+      return inside.front();
+    }
+  throw TStepError("no group is titled \"" + group + "\"; groups shown: " + Join(titles));
+}
+
+}  // namespace
+
+void TUser::TypeIntoBox(const std::string& group, const std::string& text, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([group] {
+      QWidget* input = BoxInput(group);
+      if (!input->isEnabled()) throw TStepError("the edit of \"" + group + "\" is disabled");
+      QWidget* at = input;
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(input)) at = area->viewport();
+      PostClick(at, QPoint(std::min(at->width() / 2, 30), std::min(at->height() / 2, 10)));
+    });
+  });
+  FImpl.Step(where, [&] {
+    const auto focused = Clock::now() + std::chrono::seconds(10);
+    while (!FImpl.OnMain([group] {
+      QWidget* input = BoxInput(group);
+      QWidget* focus = QApplication::focusWidget();
+      return focus && (focus == input || input->isAncestorOf(focus));
+    })) {
+      if (Clock::now() > focused) throw TStepError("the edit of \"" + group + "\" did not take the focus on a click");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    FImpl.OnMain([text] {
+      PostShortcut("Ctrl+A");
+      PostText(QString::fromStdString(text));
+    });
+    const auto typed = Clock::now() + std::chrono::seconds(20);
+    while (!FImpl.OnMain([group, text] { return S(InputText(BoxInput(group))).find(text) != std::string::npos; })) {
+      if (Clock::now() > typed)
+        throw TStepError("the edit of \"" + group + "\" shows \"" +
+                         FImpl.OnMain([group] { return S(InputText(BoxInput(group))); }) + "\" after typing \"" +
+                         text + "\"");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+}
+
 void TUser::TypeDate(const std::string& label, const std::string& text, TWhere where) {
   FImpl.Act(where, [&] {
     FImpl.OnMain([label] {
@@ -1133,6 +1189,93 @@ void TUser::Choose(const std::string& label, const std::string& item, TWhere whe
     });
   });
   ChooseListItem(item, where);
+}
+
+namespace {
+
+// The drop-down nearest to the right of a button, on the button's row.
+QComboBox* ComboBeside(const std::string& caption) {
+  const TTarget button = FindControl(caption);
+  QWidget* window = button.Widget->window();
+  const QRect at(button.Widget->mapTo(window, QPoint(0, 0)), button.Widget->size());
+  QComboBox* best = nullptr;
+  int bestGap = 1 << 30;
+  for (QWidget* input : Inputs(window)) {
+    auto* combo = qobject_cast<QComboBox*>(input);
+    if (!combo) continue;
+    const QRect r(combo->mapTo(window, QPoint(0, 0)), combo->size());
+    if (r.left() < at.right() - 4 || std::abs(r.center().y() - at.center().y()) > std::max(at.height(), 12)) continue;
+    if (r.left() - at.right() < bestGap) bestGap = r.left() - at.right(), best = combo;
+  }
+  if (!best) throw TStepError("no drop-down is beside \"" + caption + "\"");
+  return best;
+}
+
+}  // namespace
+
+void TUser::ChooseBeside(const std::string& caption, const std::string& item, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([caption] {
+      QComboBox* combo = ComboBeside(caption);
+      if (!combo->isEnabled()) throw TStepError("the drop-down beside \"" + caption + "\" is disabled");
+      PostClick(combo, QPoint(combo->width() - 8, combo->height() / 2));
+    });
+  });
+  ChooseListItem(item, where);
+}
+
+void TUser::ClickHeader(const std::string& caption, int occurrence, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([caption, occurrence] {
+      std::vector<std::string> shown;
+      int seen = 0;
+      for (QWidget* window : ReachableWindows())
+        for (QHeaderView* header : Shown<QHeaderView>(window)) {
+          if (header->orientation() != Qt::Horizontal || !header->model()) continue;
+          for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical)) continue;
+            const QString text = header->model()->headerData(logical, Qt::Horizontal).toString();
+            shown.push_back(S(text));
+            if (!Same(text, caption) || seen++ != occurrence) continue;
+            const int x = header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2;
+            PostClick(header->viewport(), QPoint(x, header->height() / 2));
+            return;
+          }
+        }
+      throw TStepError("no column header shows \"" + caption + "\"; headers shown: " + Join(shown));
+    });
+  });
+}
+
+void TUser::TypeIntoCell(const std::string& rowCaption, int column, const std::string& text, TWhere where) {
+  ClickCell(rowCaption, column, where);
+  // The editor is the focused widget inside the view's viewport, over the cell.
+  const auto editor = [rowCaption, column]() -> QWidget* {
+    const TRow row = FindRow(rowCaption);
+    if (!row.View) return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == row.View || !row.View->viewport()->isAncestorOf(focus)) return nullptr;
+    const QRect cell = row.View->visualRect(row.Index.siblingAtColumn(column));
+    const QRect at(focus->mapTo(row.View->viewport(), QPoint(0, 0)), focus->size());
+    return at.intersects(cell) ? focus : nullptr;
+  };
+  FImpl.WaitUntil("the editor of the cell in column " + std::to_string(column) + " of \"" + rowCaption + "\" to open",
+                  WaitMs, where, [editor] { return editor() != nullptr; });
+  FImpl.Step(where, [&] {
+    FImpl.OnMain([text] {
+      PostShortcut("Ctrl+A");
+      PostText(QString::fromStdString(text));
+    });
+    const auto typed = Clock::now() + std::chrono::seconds(20);
+    while (!FImpl.OnMain([editor, text] {
+      QWidget* open = editor();
+      return open && S(InputText(InputOf(open))).find(text) != std::string::npos;
+    })) {
+      if (Clock::now() > typed) throw TStepError("the cell's editor does not show \"" + text + "\" after typing it");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
 }
 
 void TUser::ChooseListItem(const std::string& item, TWhere where) {

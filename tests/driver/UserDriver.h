@@ -103,12 +103,19 @@ public:
   // Clicks into the edit beside that label (near its start) and waits until it has the focus, for
   // keys that follow (Up and Down step a date edit's section).
   void ClickInto(const std::string& label, TWhere where = TWhere::current());
+  // Clicks into the one edit of the group box of that title (a memo framed by its caption), selects
+  // what it holds and types text key by key ("\n" as Return).
+  void TypeIntoBox(const std::string& group, const std::string& text, TWhere where = TWhere::current());
   // What the edit beside that label shows.
   std::string FieldText(const std::string& label, TWhere where = TWhere::current());
   bool IsChecked(const std::string& caption, TWhere where = TWhere::current());
   bool IsEnabled(const std::string& caption, TWhere where = TWhere::current());
   // Opens the drop-down beside that label by a click and picks the item of that text by a click.
   void Choose(const std::string& label, const std::string& item, TWhere where = TWhere::current());
+
+  // The same for the drop-down to the right of the button of that caption (a radio button or check
+  // box that names the list beside it).
+  void ChooseBeside(const std::string& caption, const std::string& item, TWhere where = TWhere::current());
 
   // --- Menus
   // Opens a menu by a click on its caption in a menu bar or a tool bar, then each following item
@@ -159,6 +166,13 @@ public:
   // What that cell, or that picture in it, shows in words.
   std::string TableCellText(const std::string& rowCaption, const std::string& columnCaption,
                             const std::string& part = {}, TWhere where = TWhere::current());
+  // Clicks the column header of that caption of a shown list or grid (the occurrence-th of that
+  // caption, from 0, where several columns show it).
+  void ClickHeader(const std::string& caption, int occurrence = 0, TWhere where = TWhere::current());
+  // Clicks the cell in that column of the row found by its caption, waits until the cell's editor
+  // is open there (a grid may open it a moment after the click), selects what it holds and types
+  // text key by key; the user's next key (Tab, Return) ends the edit.
+  void TypeIntoCell(const std::string& rowCaption, int column, const std::string& text, TWhere where = TWhere::current());
   // Picks an item in the open drop-down list (a combo box's popup) by a click.
   void ChooseListItem(const std::string& item, TWhere where = TWhere::current());
 

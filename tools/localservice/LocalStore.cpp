@@ -596,6 +596,24 @@ std::vector<TStoreKey> TLocalStore::ApplyUpdate(const TXMLNode& element, const s
   return touched;
 }
 
+bool TLocalStore::RemoveContent(const TStoreKey& key, const std::string& childName) {
+  bool removed = false;
+  Transaction([&] {
+    std::optional<TRow> row = FImpl->Row(key);
+    if (!row) return;
+    const TXMLNode stored = LoadXML(row->Xml);
+    for (const TXMLNode& child : ChildElements(stored))
+      if (child.NodeName() == childName) {
+        stored.RemoveChild(child);
+        removed = true;
+      }
+    if (!removed) return;
+    row->Xml = stored.Xml();
+    FImpl->Save(*row);
+  });
+  return removed;
+}
+
 std::optional<std::string> TLocalStore::ObjectXml(const TStoreKey& key) {
   std::optional<std::string> xml;
   Transaction([&] {

@@ -104,6 +104,9 @@ public:
   //    the content replace the stored ones of the same name; objects inside are updated alike
   //    and those not mentioned stay.
   std::vector<TStoreKey> ApplyUpdate(const TXMLNode& element, const std::string& userId);
+  // Removes the child elements of that name from a stored object's own content (not objects
+  // inside it); false when the object has none.
+  bool RemoveContent(const TStoreKey& key, const std::string& childName);
   // The object with its children put back; nothing when the store has none.
   std::optional<std::string> ObjectXml(const TStoreKey& key);
   bool HasObject(const TStoreKey& key);

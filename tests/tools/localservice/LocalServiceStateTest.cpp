@@ -1353,6 +1353,28 @@ TEST_F(LocalServiceState, BidMapsBidMergesAndTheReimport) {
   EXPECT_EQ(bid("503", "301"), "(none)");
 }
 
+// A scenario sent whole (its definition) without a solution has none any more: the edited model
+// is not run yet. An update of its attributes alone keeps the solution it has.
+TEST_F(LocalServiceState, AScenarioSentWithoutItsSolutionLosesTheStoredOne) {
+  TClientSession buyer = Buyer();
+  const auto solved = [&] {
+    const TXMLNode scenario = buyer.Ask("<qn:scenario " + Qn + " boscenarioid=\"9001\"/>");
+    EXPECT_TRUE(scenario);
+    return scenario && !scenario.GetAttribute("solutionxml").empty();
+  };
+  ASSERT_TRUE(solved()) << "the sample's published scenario is solved";
+  buyer.Update("<qn:scenario " + Qn + " boscenarioid=\"9001\" internaleventid=\"101\" name=\"Lowest cost again\"/>");
+  EXPECT_TRUE(solved()) << "a change of its name alone";
+  buyer.Update("<qn:scenario " + Qn + " boscenarioid=\"9001\" internaleventid=\"101\" name=\"Lowest cost\" "
+               "scenarioxml=\"&lt;op:scenario xmlns:op=&quot;quarnel-optimization-1.0&quot; boscenarioid=&quot;9001&quot; "
+               "freightselectiontypeid=&quot;3&quot;/&gt;\"/>");
+  EXPECT_FALSE(solved()) << "the edited definition";
+  const TXMLNode scenario = buyer.Ask("<qn:scenario " + Qn + " boscenarioid=\"9001\"/>");
+  ASSERT_TRUE(scenario);
+  EXPECT_NE(scenario.GetAttribute("scenarioxml").find("freightselectiontypeid=\"3\""), std::string::npos)
+      << scenario.GetAttribute("scenarioxml");
+}
+
 // A project without optimisation data gets its model built from its lots, items, attendees and
 // latest bids the first time it is asked for; the model and its empty listing are stored, so the
 // buyer's scenarios join the listing and a second session reads the same model.

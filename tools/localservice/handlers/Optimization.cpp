@@ -698,6 +698,9 @@ TServiceAnswer UpdateOptimization(TServiceCall& call) {
         const TXMLNode stored = StoredScenario(child);
         const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(stored, call.UserId);
         if (touched.empty()) continue;
+        // A definition sent without a solution is a changed model that has not run yet.
+        if (!child.GetAttribute("scenarioxml").empty() && child.GetAttribute("solutionxml").empty())
+          call.Store.RemoveContent(touched.front(), "op:solution");
         const std::optional<std::string> xml = call.Store.ObjectXml(touched.front());
         if (!xml) continue;  // deleted
         objects += WireScenario(*xml);
