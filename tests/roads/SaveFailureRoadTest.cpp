@@ -1,9 +1,10 @@
-// Saves that fail because the service has gone: the window that was saving stays open with what
-// the user typed and says what failed; once the service is back the same window saves, and the
-// next session sees the object stored once.
+// Saves that fail because the service has gone or answers with an error: the window that was
+// saving stays open with what the user typed and says what failed; once the service answers again
+// the same window saves, and the next session sees the object stored once.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/driver/UserDriver.h"
@@ -14,18 +15,49 @@ namespace {
 using road_steps::OpenProject;
 using user_driver::TUser;
 
-class SaveFailureRoad : public user_driver::TUserRoad {
+// How the service fails the save.
+enum class TSaveFailure { Stopped, Answers500 };
+
+class SaveFailureRoad : public user_driver::TUserRoad, public ::testing::WithParamInterface<TSaveFailure> {
 protected:
-  // The failed save's message, read and answered; the window it came from is still there.
-  static void AnswerTheFailure(TUser& user, const std::string& window) {
-    user.WaitForText("Couldn't connect to server");
+  // The next save meets the failure: the service stops, or its next answer is HTTP 500.
+  void FailTheNextSave() {
+    if (GetParam() == TSaveFailure::Stopped)
+      StopStandIn();
+    else
+      StandIn().QueueFault("500");
+  }
+
+  // The service answers again (an error answer is met once).
+  void BringTheServiceBack() {
+    if (GetParam() == TSaveFailure::Stopped) RestartStandIn();
+  }
+
+  // The failed save's message, which names the cause, read and answered; the window it came from
+  // is still there.
+  void AnswerTheFailure(TUser& user, const std::string& window) {
+    const std::string cause = GetParam() == TSaveFailure::Stopped ? "Couldn't connect to server" : "500";
+    user.WaitForText("The system cannot communicate with the server.");
+    const std::string shown = user.ShownTextContaining("The system cannot communicate with the server.");
+    EXPECT_NE(shown.find(cause), std::string::npos) << shown;
     user.Click("OK");
-    user.WaitForTextGone("Couldn't connect to server");
+    user.WaitForTextGone("The system cannot communicate with the server.");
     user.WaitForWindow(window);
+  }
+
+  // Finish fails, the window keeps what was typed (checked by keeps), and Finish again saves once
+  // the service answers.
+  void FinishThroughTheFailure(TUser& user, const std::string& window, const std::function<void()>& keeps) {
+    FailTheNextSave();
+    user.Click("Finish");
+    AnswerTheFailure(user, window);
+    keeps();
+    BringTheServiceBack();
+    user.Click("Finish");
   }
 };
 
-TEST_F(SaveFailureRoad, ANewContractStaysInItsWindowUntilTheServiceIsBack) {
+TEST_P(SaveFailureRoad, ANewContractStaysInItsWindowUntilTheServiceAnswers) {
   const std::string name = "Harbor Box Co. - strapping 2027";
   Session([&](TUser& user) {
     user.Click("Contract Management");
@@ -35,15 +67,11 @@ TEST_F(SaveFailureRoad, ANewContractStaysInItsWindowUntilTheServiceIsBack) {
     user.Choose("Contract Type: *", "Master services agreement");
     user.TypeInto("Contract Name: *", name);
     user.TypeInto("Contract Description:", "Steel strapping, two sites.");
-    StopStandIn();
-    user.Click("Finish");
-    AnswerTheFailure(user, "Contract Properties");
-    EXPECT_EQ(user.FieldText("Contract Name: *"), name);
-    EXPECT_EQ(user.FieldText("Contract Description:"), "Steel strapping, two sites.");
-    EXPECT_EQ(user.FieldText("Contract Type: *"), "Master services agreement");
-
-    RestartStandIn();
-    user.Click("Finish");
+    FinishThroughTheFailure(user, "Contract Properties", [&] {
+      EXPECT_EQ(user.FieldText("Contract Name: *"), name);
+      EXPECT_EQ(user.FieldText("Contract Description:"), "Steel strapping, two sites.");
+      EXPECT_EQ(user.FieldText("Contract Type: *"), "Master services agreement");
+    });
     user.WaitForWindowGone("Contract Properties");
     user.WaitForRow(name);
   });
@@ -56,7 +84,7 @@ TEST_F(SaveFailureRoad, ANewContractStaysInItsWindowUntilTheServiceIsBack) {
   });
 }
 
-TEST_F(SaveFailureRoad, AProjectsFieldsStayInTheirWindowUntilTheServiceIsBack) {
+TEST_P(SaveFailureRoad, AProjectsFieldsStayInTheirWindowUntilTheServiceAnswers) {
   Session([&](TUser& user) {
     OpenProject(user, "P-101 Steel tender", "P-101");
     user.ChooseMenu({"Action", "Project Fields"});
@@ -65,13 +93,8 @@ TEST_F(SaveFailureRoad, AProjectsFieldsStayInTheirWindowUntilTheServiceIsBack) {
     user.ClickCell("Cost centre: *", 1);
     user.Type("CC-5150");
     user.Press("Return");
-    StopStandIn();
-    user.Click("Finish");
-    AnswerTheFailure(user, "Project Fields Setup");
-    EXPECT_EQ(user.CellText("Cost centre: *", 1), "CC-5150");
-
-    RestartStandIn();
-    user.Click("Finish");
+    FinishThroughTheFailure(user, "Project Fields Setup",
+                            [&] { EXPECT_EQ(user.CellText("Cost centre: *", 1), "CC-5150"); });
     user.WaitForWindowGone("Project Fields Setup");
   });
   Session([&](TUser& user) {
@@ -85,7 +108,7 @@ TEST_F(SaveFailureRoad, AProjectsFieldsStayInTheirWindowUntilTheServiceIsBack) {
   });
 }
 
-TEST_F(SaveFailureRoad, ANewCompanyStaysInItsWindowUntilTheServiceIsBack) {
+TEST_P(SaveFailureRoad, ANewCompanyStaysInItsWindowUntilTheServiceAnswers) {
   Session([&](TUser& user) {
     user.ChooseMenu({"Action", "Companies and Users"});
     user.WaitForWindow("Companies and Users");
@@ -93,14 +116,10 @@ TEST_F(SaveFailureRoad, ANewCompanyStaysInItsWindowUntilTheServiceIsBack) {
     user.WaitForText("Company Information");
     user.TypeInto("Company Name:", "Kestrel Pallets");
     user.TypeInto("Keywords:", "pallets crates");
-    StopStandIn();
-    user.Click("Finish");
-    AnswerTheFailure(user, "New Company");
-    EXPECT_EQ(user.FieldText("Company Name:"), "Kestrel Pallets");
-    EXPECT_EQ(user.FieldText("Keywords:"), "pallets crates");
-
-    RestartStandIn();
-    user.Click("Finish");
+    FinishThroughTheFailure(user, "New Company", [&] {
+      EXPECT_EQ(user.FieldText("Company Name:"), "Kestrel Pallets");
+      EXPECT_EQ(user.FieldText("Keywords:"), "pallets crates");
+    });
     user.WaitForTextGone("Company Information");
     user.WaitForRow("Kestrel Pallets");
     user.ChooseMenu({"File", "Exit"});
@@ -115,5 +134,10 @@ TEST_F(SaveFailureRoad, ANewCompanyStaysInItsWindowUntilTheServiceIsBack) {
     user.WaitForWindowGone("Companies and Users");
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(, SaveFailureRoad, ::testing::Values(TSaveFailure::Stopped, TSaveFailure::Answers500),
+                         [](const ::testing::TestParamInfo<TSaveFailure>& info) {
+                           return info.param == TSaveFailure::Stopped ? "ServiceStopped" : "ServiceAnswers500";
+                         });
 
 }  // namespace
