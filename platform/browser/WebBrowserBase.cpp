@@ -112,7 +112,7 @@ bool TWebBrowserBase::AcceptsToken(const std::string& token) const {
 
 bool TWebBrowserBase::HandlePageRequest(const TPageRequest& request) {
   if (!AcceptsToken(request.Token)) return false;
-  ApplySnapshot(request.Fields, request.Ack);
+  ApplySnapshot(request.Fields, request.Ack, request.Changed);
 
   std::string url = request.Url;
   std::string postData;
@@ -170,20 +170,21 @@ void TWebBrowserBase::BeginDocument(const std::string& location, bool ownPage) {
   FToken = NewRenderingToken();
   FSnapshot = {};
   FPendingWrites.clear();
+  FSeenChange = 0;
   FDesignMode = false;
   FReadyState = TBrowserReadyState::rsLoading;
 }
 
-void TWebBrowserBase::SetInteractive(const TBrowserSnapshot& snapshot, int64_t ack) {
+void TWebBrowserBase::SetInteractive(const TBrowserSnapshot& snapshot, int64_t ack, const TFieldChanges& changed) {
   FHasDocument = true;
   if (FReadyState < TBrowserReadyState::rsInteractive) FReadyState = TBrowserReadyState::rsInteractive;
-  ApplySnapshot(snapshot, ack);
+  ApplySnapshot(snapshot, ack, changed);
 }
 
 void TWebBrowserBase::CompleteDocument(const TBrowserSnapshot& snapshot, int64_t ack,
-                                       const std::string& title, bool designMode) {
+                                       const std::string& title, bool designMode, const TFieldChanges& changed) {
   FHasDocument = true;
-  ApplySnapshot(snapshot, ack);
+  ApplySnapshot(snapshot, ack, changed);
   FReadyState = TBrowserReadyState::rsComplete;
   FDesignMode = designMode;
   bool titleChanged = title != FTitle;
@@ -200,14 +201,15 @@ void TWebBrowserBase::CompleteDocument(const TBrowserSnapshot& snapshot, int64_t
   if (OnDocumentComplete) OnDocumentComplete(location);
 }
 
-void TWebBrowserBase::ApplySnapshot(const TBrowserSnapshot& snapshot, int64_t ack) {
+void TWebBrowserBase::ApplySnapshot(const TBrowserSnapshot& snapshot, int64_t ack, const TFieldChanges& pageChanges) {
   AcknowledgeWrites(ack);
   if (!FOwnPage) {
     FSnapshot = {};
     return;
   }
   TBrowserSnapshot fresh = snapshot;
-  for (const TFieldWrite& write : FPendingWrites) LayWrite(fresh, write);
+  for (const TFieldWrite& write : FPendingWrites) LayWrite(fresh, write, pageChanges);
+  for (const int64_t change : pageChanges) FSeenChange = std::max(FSeenChange, change);
   const bool changed = FieldsDiffer(FSnapshot, fresh);
   FSnapshot = std::move(fresh);
   if (changed && FReadyState == TBrowserReadyState::rsComplete) RaiseFieldsChange();
@@ -230,10 +232,13 @@ void TWebBrowserBase::AcknowledgeWrites(int64_t ack) {
                        FPendingWrites.end());
 }
 
-void TWebBrowserBase::LayWrite(TBrowserSnapshot& snapshot, const TFieldWrite& write) {
+void TWebBrowserBase::LayWrite(TBrowserSnapshot& snapshot, const TFieldWrite& write, const TFieldChanges& changed) {
+  const auto pageChangedSince = [&](int index) {
+    return size_t(index) < changed.size() && changed[size_t(index)] > write.Seen;
+  };
   if (write.Option) {
     const int index = FindOption(snapshot, write.Key, write.Value);
-    if (index < 0) return;
+    if (index < 0 || pageChangedSince(index)) return;
     TBrowserField& option = snapshot.Fields[index];
     if (option.Type == "radio" && write.Checked)
       for (TBrowserField& other : snapshot.Fields)
@@ -243,7 +248,7 @@ void TWebBrowserBase::LayWrite(TBrowserSnapshot& snapshot, const TFieldWrite& wr
     return;
   }
   int index = write.InForm ? FindFormField(snapshot, write.FormKey, write.Key) : FindField(snapshot, write.Key);
-  if (index >= 0) snapshot.Fields[index].Value = write.Value;
+  if (index >= 0 && !pageChangedSince(index)) snapshot.Fields[index].Value = write.Value;
 }
 
 int TWebBrowserBase::FindOption(const TBrowserSnapshot& snapshot, const std::string& idOrName, const std::string& value) {
@@ -328,6 +333,7 @@ bool TWebBrowserBase::ClickOption(const std::string& idOrName, const std::string
   write.Checked = FSnapshot.Fields[index].Type == "radio" || !FSnapshot.Fields[index].Checked;
   LayWrite(FSnapshot, write);
   write.Seq = ++FWriteSeq;
+  write.Seen = FSeenChange;
   FPendingWrites.push_back(write);
   PushFieldWrite(write);
   RaiseFieldsChange();
@@ -339,6 +345,7 @@ bool TWebBrowserBase::WriteField(int index, TFieldWrite write) {
   const bool changed = FSnapshot.Fields[index].Value != write.Value;
   FSnapshot.Fields[index].Value = write.Value;
   write.Seq = ++FWriteSeq;
+  write.Seen = FSeenChange;
   FPendingWrites.push_back(write);
   PushFieldWrite(write);
   if (changed) RaiseFieldsChange();

@@ -32,6 +32,10 @@ public:
     std::string Script;  // tkScript: the decoded script
   };
 
+  // Parallel to a snapshot's fields: the page's own count of field changes (its script's or the
+  // user's) at its last change of each field, 0 for none; empty when the page tells none.
+  using TFieldChanges = std::vector<int64_t>;
+
   enum class TPageRequestKind { prLink, prNewWindow, prSubmit, prScriptNavigation };
   // A request from a page, as the page's side of the bridge brings it.
   struct TPageRequest {
@@ -42,12 +46,16 @@ public:
     TFormPairs Pairs;        // prSubmit: the form's data in document order
     TBrowserSnapshot Fields; // the fields at the moment of the request
     int64_t Ack = 0;         // the last field write the page had applied
+    TFieldChanges Changed;   // see ApplySnapshot
   };
 
   // A field write sent to the page and kept until the page confirms it (a snapshot taken before
-  // the page applied it must not bring back the old value).
+  // the page applied it must not bring back the old value). A change the page made to the field
+  // that the program had not seen when it wrote comes after the write, as it would had the write
+  // reached the page at once: the page keeps it, and no snapshot lays the write over it.
   struct TFieldWrite {
     int64_t Seq = 0;
+    int64_t Seen = 0;  // the page's change count the program had seen when it wrote
     bool InForm = false;
     std::string FormKey;
     std::string Key;
@@ -111,12 +119,13 @@ protected:
   // A new document is on its way: a new token, no fields, loading.
   void BeginDocument(const std::string& location, bool ownPage);
   // The document can be read; snapshot from the page.
-  void SetInteractive(const TBrowserSnapshot& snapshot, int64_t ack);
+  void SetInteractive(const TBrowserSnapshot& snapshot, int64_t ack, const TFieldChanges& changed = {});
   // The document is complete: raises its events.
   void CompleteDocument(const TBrowserSnapshot& snapshot, int64_t ack, const std::string& title,
-                        bool designMode);
-  // A snapshot from the page; the writes it has not seen yet are laid over it.
-  void ApplySnapshot(const TBrowserSnapshot& snapshot, int64_t ack);
+                        bool designMode, const TFieldChanges& changed = {});
+  // A snapshot from the page; the writes it has not applied yet are laid over it, except on the
+  // fields the page changed itself after the program wrote them.
+  void ApplySnapshot(const TBrowserSnapshot& snapshot, int64_t ack, const TFieldChanges& changed = {});
   void AcknowledgeWrites(int64_t ack);
   bool AcceptsToken(const std::string& token) const;
   void SetDesignModeState(bool on) { FDesignMode = on; }
@@ -140,7 +149,7 @@ protected:
 
 private:
   bool WriteField(int index, TFieldWrite write);
-  static void LayWrite(TBrowserSnapshot& snapshot, const TFieldWrite& write);
+  static void LayWrite(TBrowserSnapshot& snapshot, const TFieldWrite& write, const TFieldChanges& changed = {});
   static bool FieldsDiffer(const TBrowserSnapshot& a, const TBrowserSnapshot& b);
 
   std::string FWebRootFolder;
@@ -159,4 +168,5 @@ private:
   TBrowserSnapshot FSnapshot;
   std::vector<TFieldWrite> FPendingWrites;
   int64_t FWriteSeq = 0;
+  int64_t FSeenChange = 0;  // the page's highest change count in a snapshot applied
 };

@@ -438,16 +438,17 @@ TEST_F(LiveAuctionRoad, AProxyBidOnTheItemLotIsEnteredItemByItem) {
     user.Click("ItemBids. . .");
     user.WaitForWindow("ItemBid Properties");
     user.WaitForPageText("Corner boards 50 mm");
-    // Each price typed and left with Tab; the page totals it before the next.
+    // Each price typed and left with Tab at once, faster than the page answers; the page totals
+    // every one of them and the lot.
     user.ClickPage("Corner boards 50 mm");
     user.Type("44");
     user.Press("Tab");
-    user.WaitForPageText("$176.00");
     user.Type("61.5");
     user.Press("Tab");
-    user.WaitForPageText("$153.75");
     user.Type("3.5");
     user.Press("Tab");
+    user.WaitForPageText("$176.00");
+    user.WaitForPageText("$153.75");
     user.WaitForPageText("$420.00");
     user.WaitForPageText("$749.75");
     user.Click("Finish");

@@ -81,6 +81,14 @@ const char kPageScript[] = R"JS(
   var token = new URLSearchParams(location.search).get('qvt');
   if (!token) return;
   var bridge = null, pending = [], ack = 0;
+  // The page's own field changes (its script's or the user's) are counted; a write of the
+  // program that had not seen a field's last change comes after it and leaves it.
+  var changes = 0, changedAt = new WeakMap(), applying = false;
+  function pageChanged(ev) {
+    var e = ev.target;
+    if (!applying && e && e.nodeType === 1) changedAt.set(e, ++changes);
+  }
+  function changedSince(e, seen) { return (changedAt.get(e) || 0) > seen; }
   var editCommands = ['Bold', 'Italic', 'Underline', 'RemoveFormat', 'JustifyLeft', 'JustifyCenter',
     'JustifyRight', 'Indent', 'Outdent', 'InsertUnorderedList', 'InsertOrderedList', 'Cut', 'Copy',
     'Paste', 'Undo', 'Redo', 'CreateLink', 'Unlink', 'InsertImage', 'FontName', 'ForeColor',
@@ -97,7 +105,7 @@ const char kPageScript[] = R"JS(
       return {id: attr(e, 'id'), name: attr(e, 'name'), type: String(e.type || '').toLowerCase(),
               value: e.value === undefined || e.value === null ? '' : String(e.value),
               checked: e.checked === true, form: e.form ? Array.prototype.indexOf.call(list, e.form) : -1,
-              disabled: e.disabled === true};
+              disabled: e.disabled === true, changed: changedAt.get(e) || 0};
     });
     return {forms: forms, fields: fields};
   }
@@ -153,6 +161,9 @@ const char kPageScript[] = R"JS(
       post({kind: 'editstate', designMode: document.designMode === 'on', commands: states});
     }, 0);
   }
+  document.addEventListener('input', pageChanged, true);
+  document.addEventListener('change', pageChanged, true);
+  document.addEventListener('qv-page-value', pageChanged, true);
   document.addEventListener('input', pushFields, true);
   document.addEventListener('change', pushFields, true);
   document.addEventListener('selectionchange', function () { if (editing()) pushEditState(); });
@@ -412,15 +423,15 @@ const char kPageScript[] = R"JS(
   }
   window.__qv = {
     snapshot: function () { return JSON.stringify({token: token, ack: ack, snapshot: snapshot()}); },
-    write: function (t, seq, inForm, formKey, key, value) {
+    write: function (t, seq, inForm, formKey, key, value, seen) {
       if (t !== token) return;
       var e = findControl(inForm, formKey, key);
-      if (e) e.value = value;
+      if (e && !changedSince(e, seen)) e.value = value;
       if (seq > ack) ack = seq;
     },
     // A user's click on a radio button or checkbox: the element's own click, which changes it as
     // the mouse does and raises the same events, with no script of the page involved.
-    option: function (t, seq, key, value, checked) {
+    option: function (t, seq, key, value, checked, seen) {
       if (t !== token) return;
       var list = controls().filter(function (e) {
         var type = String(e.type || '').toLowerCase();
@@ -429,7 +440,10 @@ const char kPageScript[] = R"JS(
       var e = null, i;
       for (i = 0; i < list.length && !e; i++) if (attr(list[i], 'id') === key) e = list[i];
       for (i = 0; i < list.length && !e; i++) if (attr(list[i], 'name') === key && list[i].value === value) e = list[i];
-      if (e && !e.disabled && e.checked !== checked) e.click();
+      if (e && !e.disabled && e.checked !== checked && !changedSince(e, seen)) {
+        applying = true;
+        try { e.click(); } finally { applying = false; }
+      }
       if (seq > ack) ack = seq;
     },
     content: function (t, key, what, value) {
@@ -456,13 +470,29 @@ const char kPageScript[] = R"JS(
 )JS";
 
 // Runs in the page's own world: form.submit() raises no submit event, so it is told to the
-// page script instead.
+// page script instead; nor does a field the page's script sets, which is told the same way.
 const char kMainWorldScript[] = R"JS(
 (function () {
   if (location.protocol !== 'qv:') return;
   HTMLFormElement.prototype.submit = function () {
     this.dispatchEvent(new CustomEvent('qv-form-submit', {bubbles: true}));
   };
+  function tell(proto, property) {
+    var d = Object.getOwnPropertyDescriptor(proto, property);
+    if (!d || !d.set || !d.configurable) return;
+    Object.defineProperty(proto, property, {
+      configurable: true, enumerable: d.enumerable, get: d.get,
+      set: function (v) {
+        d.set.call(this, v);
+        this.dispatchEvent(new CustomEvent('qv-page-value', {bubbles: true}));
+      }
+    });
+  }
+  tell(HTMLInputElement.prototype, 'value');
+  tell(HTMLInputElement.prototype, 'checked');
+  tell(HTMLSelectElement.prototype, 'value');
+  tell(HTMLSelectElement.prototype, 'selectedIndex');
+  tell(HTMLTextAreaElement.prototype, 'value');
 })();
 )JS";
 
@@ -573,6 +603,14 @@ QString JsArgs(const QJsonArray& values) {
 
 std::string Std(const QString& text) { return text.toStdString(); }
 
+// The page's change counts of the snapshot's fields (see TWebBrowserBase::TFieldChanges).
+TWebBrowserBase::TFieldChanges ParseChanges(const QJsonObject& object) {
+  TWebBrowserBase::TFieldChanges changed;
+  for (const QJsonValue& value : object.value("fields").toArray())
+    changed.push_back(value.toObject().value("changed").toInteger());
+  return changed;
+}
+
 TBrowserSnapshot ParseSnapshot(const QJsonObject& object) {
   TBrowserSnapshot snapshot;
   for (const QJsonValue& value : object.value("forms").toArray()) {
@@ -640,6 +678,7 @@ struct QtWebEngineBrowser::TSnapshotReply {
   std::string Token;
   int64_t Ack = 0;
   TBrowserSnapshot Snapshot;
+  TFieldChanges Changed;
 };
 
 void QtWebEngineBrowser::SetDefaultScriptTimeout(int milliseconds) { DefaultScriptTimeout() = milliseconds; }
@@ -961,11 +1000,11 @@ bool QtWebEngineBrowser::WaitForDocument(int timeoutMs) {
 }
 
 void QtWebEngineBrowser::CompleteOnce(const TBrowserSnapshot& snapshot, int64_t ack, const std::string& title,
-                                      bool designMode, uint64_t generation) {
+                                      bool designMode, uint64_t generation, const TFieldChanges& changed) {
   if (generation != LoadGeneration() || FCompletedGeneration == generation) return;
   FCompletedGeneration = generation;
   FlushDeferredScripts();
-  CompleteDocument(snapshot, ack, title, designMode);
+  CompleteDocument(snapshot, ack, title, designMode, changed);
 }
 
 void QtWebEngineBrowser::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
@@ -1070,6 +1109,7 @@ void QtWebEngineBrowser::RequestSnapshot(std::function<void(const TSnapshotReply
                             reply.Token = Std(object.value("token").toString());
                             reply.Ack = object.value("ack").toInteger();
                             reply.Snapshot = ParseSnapshot(object.value("snapshot").toObject());
+                            reply.Changed = ParseChanges(object.value("snapshot").toObject());
                           }
                           self->Post([then, reply] { then(reply); });
                         });
@@ -1085,6 +1125,7 @@ void QtWebEngineBrowser::PageRequestFromPage(TPageRequestKind kind, const std::s
     request.Url = url;
     request.Fields = reply.Snapshot;
     request.Ack = reply.Ack;
+    request.Changed = reply.Changed;
     HandlePageRequest(request);
   });
 }
@@ -1096,27 +1137,28 @@ void QtWebEngineBrowser::ReceiveBridgeMessage(const QString& message) {
   QString kind = object.value("kind").toString();
   int64_t ack = object.value("ack").toInteger();
   TBrowserSnapshot snapshot = ParseSnapshot(object.value("snapshot").toObject());
+  TFieldChanges changed = ParseChanges(object.value("snapshot").toObject());
   uint64_t generation = LoadGeneration();
 
   if (kind == QLatin1String("ready")) {
-    SetInteractive(snapshot, ack);
+    SetInteractive(snapshot, ack, changed);
     FlushDeferredScripts();
     Wake();
   } else if (kind == QLatin1String("fields")) {
-    ApplySnapshot(snapshot, ack);
+    ApplySnapshot(snapshot, ack, changed);
   } else if (kind == QLatin1String("editstate")) {
     SetDesignModeState(object.value("designMode").toBool());
     QJsonObject commands = object.value("commands").toObject();
     for (auto it = commands.begin(); it != commands.end(); ++it)
       FEditStates[LowerAscii(Std(it.key()))] = ParseCommandState(it.value().toArray());
   } else if (kind == QLatin1String("loaded")) {
-    SetInteractive(snapshot, ack);
+    SetInteractive(snapshot, ack, changed);
     FlushDeferredScripts();
     Wake();
     std::string title = Std(object.value("title").toString());
     bool designMode = object.value("designMode").toBool();
-    Post([this, snapshot, ack, title, designMode, generation] {
-      CompleteOnce(snapshot, ack, title, designMode, generation);
+    Post([this, snapshot, ack, title, designMode, generation, changed] {
+      CompleteOnce(snapshot, ack, title, designMode, generation, changed);
     });
   } else if (kind == QLatin1String("navigate") || kind == QLatin1String("newwindow") ||
              kind == QLatin1String("submit")) {
@@ -1133,6 +1175,7 @@ void QtWebEngineBrowser::ReceiveBridgeMessage(const QString& message) {
     }
     request.Fields = snapshot;
     request.Ack = ack;
+    request.Changed = changed;
     Post([this, request] { HandlePageRequest(request); });
   }
 }
@@ -1143,7 +1186,7 @@ void QtWebEngineBrowser::RunLinkScript(const std::string& script, std::function<
   if (!done) return;
   RequestSnapshot([this, token, done](const TSnapshotReply& reply) {
     if (token != Token()) return;
-    if (reply.Valid && reply.Token == token) ApplySnapshot(reply.Snapshot, reply.Ack);
+    if (reply.Valid && reply.Token == token) ApplySnapshot(reply.Snapshot, reply.Ack, reply.Changed);
     done();
   });
 }
@@ -1151,13 +1194,13 @@ void QtWebEngineBrowser::RunLinkScript(const std::string& script, std::function<
 void QtWebEngineBrowser::PushFieldWrite(const TFieldWrite& write) {
   if (write.Option) {
     QJsonArray args{QString::fromStdString(Token()), double(write.Seq), QString::fromStdString(write.Key),
-                    QString::fromStdString(write.Value), write.Checked};
+                    QString::fromStdString(write.Value), write.Checked, double(write.Seen)};
     RunPageScript(QStringLiteral("window.__qv && window.__qv.option(%1)").arg(JsArgs(args)),
                   QWebEngineScript::ApplicationWorld);
     return;
   }
   QJsonArray args{QString::fromStdString(Token()), double(write.Seq), write.InForm, QString::fromStdString(write.FormKey),
-                  QString::fromStdString(write.Key), QString::fromStdString(write.Value)};
+                  QString::fromStdString(write.Key), QString::fromStdString(write.Value), double(write.Seen)};
   RunPageScript(QStringLiteral("window.__qv && window.__qv.write(%1)").arg(JsArgs(args)),
                 QWebEngineScript::ApplicationWorld);
 }
@@ -1231,7 +1274,8 @@ TBrowserSnapshot QtWebEngineBrowser::ReadSnapshot() {
   if (!value) return Snapshot();
   const QJsonObject object = QJsonDocument::fromJson(value->toString().toUtf8()).object();
   if (!object.isEmpty() && token == Token() && Std(object.value("token").toString()) == token)
-    ApplySnapshot(ParseSnapshot(object.value("snapshot").toObject()), object.value("ack").toInteger());
+    ApplySnapshot(ParseSnapshot(object.value("snapshot").toObject()), object.value("ack").toInteger(),
+                  ParseChanges(object.value("snapshot").toObject()));
   return Snapshot();
 }
 

@@ -140,7 +140,7 @@ private:
   void RequestSnapshot(std::function<void(const TSnapshotReply&)> then);
   void PageRequestFromPage(TPageRequestKind kind, const std::string& url);
   void CompleteOnce(const TBrowserSnapshot& snapshot, int64_t ack, const std::string& title, bool designMode,
-                    uint64_t generation);
+                    uint64_t generation, const TFieldChanges& changed = {});
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
   void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
 

@@ -161,6 +161,38 @@ TEST_F(WebEngineBrowserTest, PageRequestsReachTheClientWithTheFieldsOfTheirMomen
   EXPECT_EQ(FBrowser->EvaluateScript("typeof qt + ' ' + typeof window.__qv"), "undefined undefined");
 }
 
+// The page acts again before the writes of its last action have reached it (a price left with
+// Tab faster than the page answers): its own new field values reach the second call-back, the
+// other fields it has not yet been sent read as written, and the page ends with the last writes.
+TEST_F(WebEngineBrowserTest, ThePagesOwnChangesOutrunTheWritesItHasNotAppliedYet) {
+  LoadAndWait(
+      "<html><head><script>function act(n) { var f = document.forms['ActionForm'];"
+      " f.elements['ActionName'].value = n; f.submit(); }</script></head><body>"
+      "<form name=\"ActionForm\" method=\"get\" action=\"\"><input type=\"hidden\" name=\"ActionName\" value=\"\">"
+      "</form><input id=\"Note\" value=\"\"><button id=\"twice\" onclick=\"act('First'); act('Second')\">Go</button>"
+      "</body></html>",
+      (FRoot / "web/default").string());
+  // As a page panel does: run the action named, then clear the name and note what was done.
+  std::vector<std::string> seen;
+  FBrowser->OnDownloadComplete = [&] {
+    const std::string name = FBrowser->GetFormFieldValue("ActionForm", "ActionName").value_or("<absent>");
+    seen.push_back(name + " / " + FBrowser->GetElementValue("Note").value_or("<absent>"));
+    FBrowser->SetElementValue("Note", "after " + name);
+    FBrowser->SetFormFieldValue("ActionForm", "ActionName", "");
+  };
+  // Both submits leave the page in one task of its script, before any write can reach it.
+  FBrowser->ExecScript("document.getElementById('twice').click()");
+  ASSERT_TRUE(WaitFor([&] { return seen.size() >= 2; }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"First / ", "Second / after First"}));
+  FBrowser->OnDownloadComplete = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    const TBrowserSnapshot now = FBrowser->ReadSnapshot();
+    const int name = TWebBrowserBase::FindFormField(now, "ActionForm", "ActionName");
+    const int note = TWebBrowserBase::FindField(now, "Note");
+    return name >= 0 && note >= 0 && now.Fields[name].Value.empty() && now.Fields[note].Value == "after Second";
+  })) << "the page applies the writes made after its last action";
+}
+
 // A page whose policy forbids scripts (the survey response pages): neither its scripts nor the
 // caller's evaluations run, and a click on an answer option still reaches the page as the
 // mouse's does.
