@@ -415,10 +415,10 @@ void TFormQVContractTypeEditor::IncludeSelectedFields(TTreeNode* target) {
 
 void TFormQVContractTypeEditor::ManageFields() {
   TFormQVContractAdministrationFields form;
+  // Sent before the window closes, so that a refused change keeps what the user entered.
+  form.OnSave = [&form] { UpdateDataObject(EditorServer(), *form.Definitions()); };
   if (!form.Execute(*FDefinitions)) return;
-  TQVSchemaFieldDefinitions& edited = *form.Definitions();
-  UpdateDataObject(EditorServer(), edited);
-  FDefinitions->SetXML(edited.GetXML());
+  FDefinitions->SetXML(form.Definitions()->GetXML());
   Refresh();
 }
 

@@ -312,13 +312,16 @@ void TFrameQVScorecardMetricAdministration::EditInputMetric(TQVSchemaFieldDefini
   }
   const std::string oldName = definition ? definition->GetFieldName().GetAsString() : std::string();
   auto dialog = CreateForm<TFormQVScorecardInputMetricProperties>();
-  if (!dialog->Execute(edited, FFieldDefinitions, FMetricDefinitions)) return;
-  TQVSchemaFieldDefinition* target = SaveFieldDefinition(definition, dialog->GetDefinition(), [&] {
-    temporary.reset();
-    const int type = dialog->GetDefinition().GetSchemaFieldTypeID().GetAsInteger();
-    return TQVDataObject::As<TQVSchemaFieldDefinition>(
-        TQVSchemaFieldDefinitionFactory::GetClassForFieldType(type).CreateNewChild(*FFieldDefinitions));
-  });
+  // Saved before the dialog closes, so that a refused save keeps what the user entered.
+  TQVSchemaFieldDefinition* target = nullptr;
+  dialog->OnSave = [&] {
+    target = SaveFieldDefinition(definition, dialog->GetDefinition(), [&] {
+      const int type = dialog->GetDefinition().GetSchemaFieldTypeID().GetAsInteger();
+      return TQVDataObject::As<TQVSchemaFieldDefinition>(
+          TQVSchemaFieldDefinitionFactory::GetClassForFieldType(type).CreateNewChild(*FFieldDefinitions));
+    });
+  };
+  if (!dialog->Execute(edited, FFieldDefinitions, FMetricDefinitions) || !target) return;
   if (!definition) {
     FrameTreeView->ReloadGroup(TSystemMetricKind::Input);
   } else {
@@ -339,11 +342,14 @@ void TFrameQVScorecardMetricAdministration::NewStatement() {
 void TFrameQVScorecardMetricAdministration::EditStatement(TQVSchemaFieldDefinition* definition) {
   if (!FFieldDefinitions) return;
   auto dialog = CreateForm<TFormQVScorecardStatementMetricProperties>();
-  if (!dialog->Execute(definition, FFieldDefinitions, FMetricDefinitions)) return;
-  TQVSchemaFieldDefinition* target =
-      SaveFieldDefinition(definition, dialog->GetDefinition(), [this]() -> std::unique_ptr<TQVSchemaFieldDefinition> {
-        return TQVStatementSchemaFieldDefinition::CreateNewChild(*FFieldDefinitions);
-      });
+  TQVSchemaFieldDefinition* target = nullptr;
+  dialog->OnSave = [&] {
+    target =
+        SaveFieldDefinition(definition, dialog->GetDefinition(), [this]() -> std::unique_ptr<TQVSchemaFieldDefinition> {
+          return TQVStatementSchemaFieldDefinition::CreateNewChild(*FFieldDefinitions);
+        });
+  };
+  if (!dialog->Execute(definition, FFieldDefinitions, FMetricDefinitions) || !target) return;
   if (!definition) FrameTreeView->ReloadGroup(TSystemMetricKind::Statement);
   AfterChange(target);
 }

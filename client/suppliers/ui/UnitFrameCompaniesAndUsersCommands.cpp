@@ -921,12 +921,14 @@ void TFrameCompaniesAndUsers::MergeSelectedCompany() {
   std::unique_ptr<TQVMergeCompanies> merge = TQVMergeCompanies::Create();
   FillMergeCompany(merge->GetSlaveCompany(), FRows->RowXml(rows[0]));
   TFormQVMergeCompanies form(this);
+  // Sent before the dialog closes, so that a failed send keeps the picked company.
   bool sent = false;
-  if (form.Execute(*merge)) {
+  form.OnSave = [&merge, &sent] {
     merge->SetModified(true);
     UpdateDataObject(*GQuarnelServer, *merge);
     sent = true;
-  }
+  };
+  form.Execute(*merge);
   // The service's exceptions are shown however the dialog ended.
   TQVExceptionList& exceptions = merge->GetExceptions().GetExceptionList();
   for (int i = 0; i < exceptions.Count(); ++i) {

@@ -811,11 +811,17 @@ bool TFormWorkflowAdministrator::EditActivity(const TXMLNode& activity, int mask
 void TFormWorkflowAdministrator::AdjustActivityTimes() {
   auto dialog = CreateForm<TFormWorkflowActivityTimes>(this);
   dialog->SetClock(FClock);
+  // Sent before the dialog closes, so that a failed send keeps the adjusted times.
+  std::string key;
+  TXMLNode saved;
+  dialog->OnSave = [&] {
+    const TXMLNode adjusted = LoadWorkflowXML(dialog->GetWorkflowXML());
+    const TXMLNode selected = adjusted.SelectSingleNode("qn:workflowactivity[@selected='true']");
+    key = selected ? selected.GetAttribute("workflowactivityid") : std::string();
+    saved = FService.SaveChangedItems(adjusted, FProject.GetAttribute("internaleventid"));
+  };
   if (!dialog->Execute(FProject, FCatalogue, FWorkflow.Xml())) return;
-  const TXMLNode adjusted = LoadWorkflowXML(dialog->GetWorkflowXML());
-  const TXMLNode selected = adjusted.SelectSingleNode("qn:workflowactivity[@selected='true']");
-  const std::string key = selected ? selected.GetAttribute("workflowactivityid") : std::string();
-  if (const TXMLNode saved = FService.SaveChangedItems(adjusted, FProject.GetAttribute("internaleventid"))) {
+  if (saved) {
     FWorkflow = saved;
     Rebuild(wnkActivity, "workflowactivityid", key);
   }
@@ -889,13 +895,17 @@ void TFormWorkflowAdministrator::EditTriggerTime() {
                : std::string();
   auto dialog = CreateForm<TFormWorkflowScheduleTriggerTime>();
   if (FClock) dialog->SetClock(FClock);
+  // Sent before the dialog closes, so that a failed send keeps the typed time.
+  TXMLNode answer;
+  dialog->OnSave = [&] {
+    const TXMLNode copy = CopyWorkflowElement(trigger);
+    const TXMLNode inCopy = copy.SelectSingleNode("qn:triggertimes/qn:triggertime[@workflowtriggertimeid=" +
+                                                  XPathStringLiteral(time.GetAttribute("workflowtriggertimeid")) + "]");
+    ReplaceNode(inCopy, LoadWorkflowXML(dialog->GetTriggerTimeXml()));
+    copy.SetAttribute("modified", "true");
+    answer = FService.SaveTrigger(copy.Xml());
+  };
   if (!dialog->Execute(time.Xml(), reference)) return;
-  const TXMLNode copy = CopyWorkflowElement(trigger);
-  const TXMLNode inCopy = copy.SelectSingleNode("qn:triggertimes/qn:triggertime[@workflowtriggertimeid=" +
-                                                XPathStringLiteral(time.GetAttribute("workflowtriggertimeid")) + "]");
-  ReplaceNode(inCopy, LoadWorkflowXML(dialog->GetTriggerTimeXml()));
-  copy.SetAttribute("modified", "true");
-  const TXMLNode answer = FService.SaveTrigger(copy.Xml());
   ReplaceNode(trigger, answer);
   Rebuild(SelectedKind(), "workflowtriggerid", answer.GetAttribute("workflowtriggerid"));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTabWidget>
 #include <cstdlib>
 #include <QTreeWidget>
@@ -18,6 +19,7 @@
 #include "client/contracts/UnitQVContractSearch.h"
 #include "client/contracts/ui/UnitContractPropertyPanelBindings.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
+#include "client/contracts/ui/UnitFormQVContractAdministrationFields.h"
 #include "client/contracts/ui/UnitFormQVContractFieldDefinitionProperties.h"
 #include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"
@@ -300,6 +302,40 @@ TEST_F(ContractTypesAdministration, DeletingAFieldATypePlacesIsRefused) {
   LoadAdministration();
   ASSERT_NE(FieldDefinitions->FindByID("108"), nullptr);
   EXPECT_FALSE(FieldDefinitions->FindByID("108")->GetIsDeleted().GetAsBoolean());
+}
+
+// Manage Fields from the type editor sends the fields before its window closes: the service's
+// refusal is shown while the window is still open with the deletion, and nothing was stored.
+TEST_F(ContractTypesAdministration, ARefusedManageFieldsSaveKeepsItsWindowOpenWithTheEdit) {
+  TQVContractType* agreement = StoredType("Master services agreement");
+  ASSERT_NE(agreement, nullptr);
+  TFormQVContractTypeEditor editor;
+  editor.HasPermission = Everything;
+  editor.FrameDetails->BrowserFactory = Headless;
+  editor.Open(agreement, *ContractTypes, *FieldDefinitions);
+  QPointer<TFormQVContractAdministrationFields> fields;  // null once the window is gone
+  Prompt.ExpectModal("TFormQVContractAdministrationFields", [&](IModalForm& form) -> TModalResult {
+    fields = dynamic_cast<TFormQVContractAdministrationFields*>(&form);
+    QTreeWidget& list = *fields->FrameFields->FrameTreeView->TreeView;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+      if (list.topLevelItem(i)->text(0) == "ExpiryDate") list.setCurrentItem(list.topLevelItem(i));
+    fields->FrameFields->ActionDeleteExecute();
+    return mrOk;
+  });
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the selected field?", mrOk);
+  bool openWithTheDeletion = false;
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (call.Text.find("cannot be deleted") == std::string::npos || !fields) return;
+    TQVSchemaFieldDefinition* expiry = fields->Definitions()->FindByID("108");
+    openWithTheDeletion = fields->IsModal() && expiry && expiry->GetIsDeleted().GetAsBoolean();
+  };
+  Prompt.ExpectMessageDlg("\"Expiry date\" cannot be deleted", mrOk);
+  editor.ActionManageFields->Execute();
+  Prompt.OnPrompt = nullptr;
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_TRUE(openWithTheDeletion) << "the window had closed before its save failed";
+  ASSERT_NE(FieldDefinitions->FindByID("108"), nullptr);
+  EXPECT_FALSE(FieldDefinitions->FindByID("108")->GetIsDeleted().GetAsBoolean()) << "the editor's fields are as they were";
 }
 
 // The Contract Field dialog: a new field named from its display name and listed at its place; an

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -251,6 +252,37 @@ TEST_F(MetricWindows, MetricPagesShowPromptsAsTheirText) {
       EXPECT_EQ(text.find("<p>"), std::string::npos) << c.Why << ": " << text;
     }
   }
+}
+
+// An edited input metric is saved before its dialog closes: with the service gone the failure is
+// shown while the dialog is still open with the typed prompt, and the list keeps the stored metric.
+TEST_F(MetricWindows, AFailedMetricSaveKeepsTheDialogOpenWithTheEdit) {
+  TFrameQVScorecardMetricAdministration frame(nullptr);
+  frame.Load(Metrics.get(), Fields.get());
+  QTreeWidgetItem* group = frame.FrameTreeView->GroupNode(TSystemMetricKind::Input);
+  ASSERT_NE(group, nullptr);
+  for (int i = 0; i < group->childCount(); ++i)
+    if (group->child(i)->text(0) == "DeliveryScore") frame.FrameTreeView->TreeView->setCurrentItem(group->child(i));
+  ASSERT_TRUE(frame.ActionEdit->isEnabled());
+  const std::string before = Fields->FindByFieldName("DeliveryScore")->GetDisplayName().GetAsString();
+  QPointer<TFormQVScorecardInputMetricProperties> dialog;  // null once the dialog is gone
+  Prompt.ExpectModal("TFormQVScorecardInputMetricProperties", [&](IModalForm& modal) -> TModalResult {
+    dialog = dynamic_cast<TFormQVScorecardInputMetricProperties*>(&modal);
+    dialog->GetDefinition().GetDisplayName().SetAsString("Delivery on time");
+    dialog->FrameInspector->ShowDefinition(&dialog->GetDefinition());
+    World.Service->Stop();
+    dialog->ButtonOK->click();
+    return dialog->ModalResult();
+  });
+  std::string promptWithTheMessage;
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (call.Kind == TPromptKind::pkMessageDlg && dialog && dialog->IsModal()) promptWithTheMessage = dialog->GetDefinition().GetDisplayName().GetAsString();
+  };
+  Prompt.ExpectMessageDlg("", mrOk);  // the failed connection
+  frame.ActionEdit->trigger();
+  Prompt.OnPrompt = nullptr;
+  EXPECT_EQ(promptWithTheMessage, "Delivery on time") << "the dialog had closed before its save failed";
+  EXPECT_EQ(Fields->FindByFieldName("DeliveryScore")->GetDisplayName().GetAsString(), before);
 }
 
 }  // namespace

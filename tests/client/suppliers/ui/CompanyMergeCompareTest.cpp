@@ -217,6 +217,37 @@ TEST_F(CompanyMergeCompare, MergingSendsTheMergeAndTheSlaveIsGoneInTheNextSessio
   EXPECT_EQ(Frame().ListViewUsers->ItemCount(), 2);
 }
 
+// The merge is sent before its dialog closes: with the service gone the failure is told while
+// the dialog is still open with the picked company.
+TEST_F(CompanyMergeCompare, AFailedMergeKeepsTheDialogOpenWithThePickedCompany) {
+  TFrameCompaniesAndUsers& frame = OpenWorkspace();
+  frame.TreeViewCategories->SetSelected(Folder("Steel suppliers/Sheet metal"));
+  frame.SetCommandFocus(TWorkspaceFocus::wfList);
+  SelectRows({RowOf("Sheffield Sheet Limited")});
+  Prompt.ExpectModal("TFormQVMergeCompanies", [&](IModalForm& modal) {
+    auto& form = dynamic_cast<TFormQVMergeCompanies&>(modal);
+    form.PickerFactory = [] { return std::make_unique<TFixedPicker>(Picked("9207", "Sheffield Sheet Ltd", "1", "1")); };
+    form.ActionSelectTargetExecute();
+    Service->Stop();
+    form.ActionOKExecute();
+    return mrNone;
+  });
+  Prompt.ExpectMessageDlg("Bidvane will merge companies by moving all data from Sheffield Sheet Limited", mrYes);
+  std::string targetWithTheMessage;
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (call.Kind != TPromptKind::pkMessageDlg || call.Text.find("will merge") != std::string::npos) return;
+    for (TForm* open : TForm::Forms())
+      if (auto* form = dynamic_cast<TFormQVMergeCompanies*>(open); form && form->IsModal())
+        targetWithTheMessage = form->LabelTargetName->text().toStdString();
+  };
+  Prompt.ExpectMessageDlg("", mrOk);  // the failed connection
+  frame.ActionMergeCompanies->Execute();
+  Prompt.OnPrompt = nullptr;
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(targetWithTheMessage, "Sheffield Sheet Ltd") << "the dialog had closed before its save failed";
+  EXPECT_GE(RowOf("Sheffield Sheet Limited"), 0) << "the list is as it was";
+}
+
 TEST_F(CompanyMergeCompare, TheServiceRefusesABadMergeAndKeepsBothCompanies) {
   struct TCase {
     const char* Name;

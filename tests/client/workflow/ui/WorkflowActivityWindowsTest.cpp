@@ -405,6 +405,35 @@ TEST_F(ActivityWindows, EditTimeReplacesTheSelectedActivity) {
   EXPECT_EQ(FindActivity(form->Workflow(), "5").GetAttribute("starttime"), "2027-01-13T08:00:00");
 }
 
+// Adjusted times are sent before their dialog closes: with the service gone the failure is told
+// while the dialog is still open with the postponed activity, and the window's copy is as it was.
+TEST_F(ActivityWindows, AFailedAdjustTimesSaveKeepsTheDialogOpenWithTheAdjustment) {
+  auto form = OpenWindow(*GQuarnelServer);
+  const std::string before = form->Workflow().Xml();
+  Prompt.ExpectModal("TFormWorkflowActivityTimes", [&](IModalForm& modal) -> TModalResult {
+    auto& dialog = dynamic_cast<TFormWorkflowActivityTimes&>(modal);
+    dialog.ExecuteLinkAction("ActionSelectActivity", "5");
+    dialog.ActionPostponeActivity->trigger();
+    EXPECT_TRUE(dialog.ButtonFinish->isEnabled());
+    World.Service->Stop();
+    dialog.ButtonFinish->Click();
+    return mrNone;
+  });
+  std::string startWithTheMessage;
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (call.Kind != TPromptKind::pkMessageDlg) return;
+    for (TForm* open : TForm::Forms())
+      if (auto* times = dynamic_cast<TFormWorkflowActivityTimes*>(open); times && times->IsModal())
+        startWithTheMessage = times->Times().Selected().GetAttribute("starttime");
+  };
+  Prompt.ExpectMessageDlg("", mrOk);  // the failed connection
+  form->ActionAdjustActivityTimes->trigger();
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  Prompt.OnPrompt = nullptr;
+  EXPECT_EQ(startWithTheMessage, "2027-01-08T17:00:00") << "the dialog had closed before its save failed";
+  EXPECT_EQ(form->Workflow().Xml(), before) << "the copy is as it was";
+}
+
 TEST_F(ActivityWindows, ARefusedSaveLeavesTheCopyAsItWas) {
   auto form = OpenWindow(*GQuarnelServer);
   ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "3"));

@@ -231,6 +231,34 @@ TEST_F(WorkflowTriggerWindows, AScheduledTimeIsChangedFromThePage) {
   form->ExecuteLinkAction("ActionEditTriggerTimeWebBrowser", "workflowtriggertimeid=404");
 }
 
+// The changed time is sent before its dialog closes: with the service gone the failure is told
+// while the dialog is still open with the typed span, and the window's copy keeps the stored time.
+TEST_F(WorkflowTriggerWindows, AFailedTimeSaveKeepsTheDialogOpenWithTheTypedSpan) {
+  auto form = OpenWindow(*GQuarnelServer);
+  ASSERT_TRUE(form->SelectNode(wnkTrigger, "workflowtriggerid", "82"));
+  const std::string before = GetNodeText(form->Workflow(), ".//qn:triggertime[@workflowtriggertimeid='87']/@timespan");
+  Prompt.ExpectModal("TFormWorkflowScheduleTriggerTime", [&](IModalForm& modal) -> TModalResult {
+    auto& time = dynamic_cast<TFormWorkflowScheduleTriggerTime&>(modal);
+    time.EditTimeSpan->setValue(6);
+    World.Service->Stop();
+    time.ButtonOK->click();
+    return mrNone;
+  });
+  double spanWithTheMessage = 0;
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (call.Kind != TPromptKind::pkMessageDlg) return;
+    for (TForm* open : TForm::Forms())
+      if (auto* time = dynamic_cast<TFormWorkflowScheduleTriggerTime*>(open); time && time->IsModal())
+        spanWithTheMessage = time->EditTimeSpan->value();
+  };
+  Prompt.ExpectMessageDlg("", mrOk);  // the failed connection
+  form->ExecuteLinkAction("ActionEditTriggerTimeWebBrowser", "workflowtriggertimeid=87");
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  Prompt.OnPrompt = nullptr;
+  EXPECT_DOUBLE_EQ(spanWithTheMessage, 6) << "the dialog had closed before its save failed";
+  EXPECT_EQ(GetNodeText(form->Workflow(), ".//qn:triggertime[@workflowtriggertimeid='87']/@timespan"), before);
+}
+
 // "Set status..." on the activity's page: the attendee's status, time and notes are sent and a
 // second login sees them.
 TEST_F(WorkflowTriggerWindows, AnAttendeesStatusIsSetFromThePage) {
