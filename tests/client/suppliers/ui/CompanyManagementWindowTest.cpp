@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -263,7 +264,10 @@ TEST_F(CompanyManagementWindow, TheProfileIsUnlockedEditedLockedAndReviewedOnThe
       EXPECT_EQ(editor->windowTitle().toStdString(), "Quality") << "the profile type names the window";
       Screenshot(editor, "company-profile-editor.png");
       const std::string address = editor->FrameSchemaEditor->Browser()->LocationURL();
-      modes.push_back(address.back() - '0');
+      // The address carries a ticket; the mode asked for is what the service keeps for it.
+      const std::optional<std::string> ticket =
+          Service->Store().MetaValue("profileeditor:" + address.substr(address.find("ticket=") + 7));
+      modes.push_back(ticket ? StrToIntDef(LoadXML(*ticket).GetAttribute("mode"), -1) : -1);
       auto saved = TQVCompanyProfile::Create();
       saved->GetCompanyProfileID().SetAsString("301");
       EXPECT_TRUE(RequestDataObject(*GQuarnelServer, *saved));
