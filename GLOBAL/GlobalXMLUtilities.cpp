@@ -298,61 +298,65 @@ std::string HTMLToXHTML(std::string_view html) {
     }
     text += html[i++];
   }
-  // 2. Tag by tag.
+  // 2. Tag by tag, into a new text: inserting into the text in place made long inputs with many
+  //    tags or attributes quadratic. Every search stays inside the tag.
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + 16);
   std::size_t pos = 0;
   while (true) {
-    std::size_t open = text.find('<', pos);
+    const std::size_t open = text.find('<', pos);
     if (open == std::string::npos) break;
-    std::size_t close = text.find('>', open);
+    const std::size_t close = text.find('>', open);
     if (close == std::string::npos) break;
-    if (open + 1 < text.size() && text[open + 1] == '?') {
-      text.erase(open, close - open + 1);
-      pos = open;
+    out.append(text, pos, open - pos);
+    pos = close + 1;
+    if (text[open + 1] == '?') continue;  // an instruction goes
+    if (text[open + 1] == '/') {
+      out.append(text, open, close - open + 1);
       continue;
     }
-    if (open + 1 < text.size() && text[open + 1] == '/') {
-      pos = close + 1;
-      continue;
-    }
-    if (text[close - 1] != '/') {
-      std::size_t nameEnd = text.find(' ', open);
-      if (nameEnd == std::string::npos || nameEnd > close) nameEnd = close;
-      std::string name = text.substr(open + 1, nameEnd - open - 1);
+    const std::string_view tag(text.data() + open, close - open + 1);
+    const std::string_view body = tag.substr(0, tag.size() - 1);  // without the ">"
+    const bool selfClosed = body.size() > 1 && body.back() == '/';
+    bool addSlash = false;
+    if (!selfClosed) {
+      std::size_t nameEnd = body.find(' ');
+      if (nameEnd == std::string_view::npos) nameEnd = body.size();
+      std::string name(body.substr(1, nameEnd - 1));
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (name == "img" || name == "hr" || name == "br") {
-        text.insert(close, "/");
-        ++close;
-      }
+      addSlash = name == "img" || name == "hr" || name == "br";
     }
     // The attribute area ends before "/>" or ">".
-    std::size_t areaEnd = text[close - 1] == '/' && close - 1 > open ? close - 1 : close;
-    std::size_t i = open + 1;
+    const std::size_t areaEnd = selfClosed ? body.size() - 1 : body.size();
+    out += '<';
+    std::size_t i = 1;
     while (i < areaEnd) {
-      if (text[i] != '=') {
-        ++i;
+      if (body[i] != '=') {
+        out += body[i++];
         continue;
       }
-      char next = i + 1 < text.size() ? text[i + 1] : '\0';
+      const char next = i + 1 < tag.size() ? tag[i + 1] : '\0';
       if (next == '"' || next == '\'') {
-        std::size_t closing = text.find(next, i + 2);
-        if (closing == std::string::npos || closing >= areaEnd) break;
+        const std::size_t closing = body.find(next, i + 2);
+        if (closing == std::string_view::npos || closing >= areaEnd) break;
+        out.append(body, i, closing + 1 - i);
         i = closing + 1;
         continue;
       }
-      text.insert(i + 1, "\"");
-      ++areaEnd;
-      ++close;
-      std::size_t space = text.find(' ', i + 2);
-      std::size_t quoteAt = (space != std::string::npos && space < close) ? std::min(space, areaEnd)
-                                                                           : areaEnd;
-      text.insert(quoteAt, "\"");
-      ++areaEnd;
-      ++close;
-      i = quoteAt + 1;
+      // An unquoted value runs to the next space inside the tag, else to the area's end.
+      std::size_t quoteAt = body.find(' ', i + 1);
+      quoteAt = quoteAt == std::string_view::npos ? areaEnd : std::min(quoteAt, areaEnd);
+      out += "=\"";
+      out.append(body, i + 1, quoteAt - i - 1);
+      out += '"';
+      i = quoteAt;
     }
-    pos = close + 1;
+    out.append(body.substr(i));
+    if (addSlash) out += '/';
+    out += '>';
   }
-  return text;
+  out.append(text, pos, std::string::npos);
+  return out;
 }
 
 TXMLNode RemoveRepeatedNamespaceDeclaration(const TXMLNode& node, std::string_view prefix,

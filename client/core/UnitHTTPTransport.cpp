@@ -223,7 +223,17 @@ std::string TStandardIEHTTPTransport::Exchange(bool post, TStream* target) {
   return Run(*FClient, style, post, target);
 }
 
+namespace {
+THTTPTransportFactory& TransportFactory() {
+  static THTTPTransportFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetHTTPTransportFactory(THTTPTransportFactory factory) { TransportFactory() = std::move(factory); }
+
 std::unique_ptr<THTTPTransport> CreateHTTPTransport(int kind) {
+  if (TransportFactory()) return TransportFactory()(kind);
   switch (kind) {
     case 1: return std::make_unique<TIndyHTTPTransport>();
     case 2: return std::make_unique<TAdvancedIEHTTPTransport>();

@@ -189,6 +189,10 @@ private:
 
 // The transport of a kind number: 1 Legacy, 2 Advanced IE, anything else XMLHTTP.
 std::unique_ptr<THTTPTransport> CreateHTTPTransport(int kind);
+// Makes the transports CreateHTTPTransport hands out instead (a world without a network, for
+// tests and fuzzing); an empty factory restores the real ones.
+using THTTPTransportFactory = std::function<std::unique_ptr<THTTPTransport>(int kind)>;
+void SetHTTPTransportFactory(THTTPTransportFactory factory);
 // The kind of a connection's transport name: "XMLHTTP", "Legacy", anything else Advanced IE.
 THTTPTransportKind HTTPTransportKindOfName(const std::string& name);
 const char* HTTPTransportName(THTTPTransportKind kind);
