@@ -203,11 +203,9 @@ void TForm::PlaceOnShow() {
   if (!screen) return;
   const QRect available = screen->availableGeometry();
   const QRect area = over ? over->frameGeometry() : available;
-  // Never past the screen's edges: a form larger than the screen shrinks to it, and one centred
-  // over an owner near an edge moves back onto the screen.
-  const QSize border = frameGeometry().size() - size();
-  const QSize fitted = size().boundedTo(available.size() - border);
-  if (fitted != size()) resize(fitted);
+  // Never past the screen's edges where it fits: one centred over an owner near an edge moves back
+  // onto the screen. A form larger than the screen keeps its size (its layout was made for it) and
+  // shows its top left corner, where its caption and first fields are.
   QRect frame = frameGeometry();
   frame.moveCenter(area.center());
   frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() - frame.width() + 1)));

@@ -116,7 +116,7 @@ TEST_F(ContractTriggersRoad, AnEmailTriggerOfATypeIsSavedWithItsTimeAndRecipient
         auto& window = dynamic_cast<TFormQVContractTriggers&>(windowModal);
         TFrameQVContractPropertiesTriggers& frame = *window.FrameTriggers;
         EXPECT_EQ(TreeCaptions(*frame.TreeView), (std::vector<std::string>{"Set label as \"To-Do\""}));
-        EXPECT_NE(frame.ViewHtml().find("ExpiryDate"), std::string::npos) << frame.ViewHtml();
+        EXPECT_NE(frame.ViewHtml().find("Expiry date"), std::string::npos) << frame.ViewHtml();
         window.resize(1400, 900);
         Shot(window, frame.WebBrowser, "contract-triggers-window");
         Prompt.ExpectModal("TFormQVContractEmailTriggerProperties", [&](IModalForm& dialogModal) -> TModalResult {

@@ -496,8 +496,9 @@ TEST_F(FormsTest, ADialogWithoutAPlaceOfItsOwnOpensCentredOnItsOwner) {
   EXPECT_EQ(placed.pos(), QPoint(12, 34));
 }
 
-// A centred form never reaches past the screen's edges: one larger than the screen shrinks to
-// it, one centred over an owner near an edge is pushed back onto the screen.
+// A centred form never reaches past the screen's edges where it fits: one centred over an owner
+// near an edge is pushed back onto the screen; one larger than the screen keeps its size and shows
+// its top left corner.
 TEST_F(FormsTest, ACentredFormStaysOnTheScreen) {
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   const auto inside = [&](const QWidget& form) {
@@ -507,9 +508,11 @@ TEST_F(FormsTest, ACentredFormStaysOnTheScreen) {
   TForm large;
   large.SetPosition(TPosition::poScreenCenter);
   large.resize(available.width() + 300, available.height() + 200);
+  const QSize designed = large.size();
   large.show();
-  EXPECT_TRUE(inside(large)) << large.frameGeometry().x() << "," << large.frameGeometry().y() << " "
-                             << large.frameGeometry().width() << "x" << large.frameGeometry().height();
+  EXPECT_EQ(large.size(), designed);
+  EXPECT_EQ(large.frameGeometry().topLeft(), available.topLeft())
+      << large.frameGeometry().x() << "," << large.frameGeometry().y();
   TForm owner;
   owner.resize(200, 150);
   owner.move(available.right() - 150, available.bottom() - 100);
