@@ -25,6 +25,7 @@
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 #include "tools/localservice/handlers/Handlers.h"
+#include "tests/roads/RoadReaders.h"
 
 namespace fs = std::filesystem;
 
@@ -1526,29 +1527,6 @@ TEST_F(LocalServiceState, SentMessagesAreDeliveredToTheMailboxInOrder) {
 
 namespace {
 
-// What Python prints for a program and its arguments (no shell between).
-std::string PythonOutput(const std::string& program, const std::string& argument) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    ::dup2(fds[1], 2);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::execl("/usr/bin/python3", "python3", "-c", program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string output;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-  ::close(fds[0]);
-  ::waitpid(pid, nullptr, 0);
-  return output;
-}
-
 // The library's "Bid Sheet" revision is a real .xlsx report template, as openpyxl reads it: the
 // tags of its bands, the rows the bands' names mark and the query its band names.
 TEST_F(LocalServiceState, TheSampleBidSheetTemplateIsAWorkbookWithBandsAndItsQuery) {
@@ -1558,7 +1536,7 @@ TEST_F(LocalServiceState, TheSampleBidSheetTemplateIsAWorkbookWithBandsAndItsQue
   ASSERT_TRUE(bytes.has_value());
   const fs::path file = Folder / "bid-sheet.xlsx";
   std::ofstream(file, std::ios::binary) << *bytes;
-  const std::string shown = PythonOutput(
+  const std::string shown = road_readers::RunPython(
       "import sys, openpyxl\n"
       "book = openpyxl.load_workbook(sys.argv[1])\n"
       "for ws in book:\n"
@@ -1566,7 +1544,7 @@ TEST_F(LocalServiceState, TheSampleBidSheetTemplateIsAWorkbookWithBandsAndItsQue
       "        for c in row:\n"
       "            if c.value is not None: print('%s!%s=%s' % (ws.title, c.coordinate, c.value))\n"
       "for name in book.defined_names.definedName: print('name %s=%s' % (name.name, name.attr_text))\n",
-      file.string());
+      {file.string()});
   for (const char* expected :
        {"Bid Sheet!B1=##Project##eventid", "Bid Sheet!C1=##Project##name", "Bid Sheet!A4=##BidSheet##lot",
         "Bid Sheet!B4=##BidSheet##bidder", "Bid Sheet!C4=##BidSheet##amount", "__SQL!A1=BidSheet",
