@@ -120,13 +120,6 @@ void EndProcess(pid_t pid, bool group) {
     int status = 0;
     const pid_t waited = ::waitpid(pid, &status, WNOHANG);
     if (waited == pid) return;
-    // Another process's child (the test's stand-in stopped from a session): ended once it is gone
-    // or a zombie its parent reaps.
-    if (waited < 0 && errno == ECHILD) {
-      const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-      const size_t close = stat.rfind(')');
-      if (stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z')) return;
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ::kill(group ? -pid : pid, SIGKILL);
@@ -1962,8 +1955,6 @@ TStandIn::~TStandIn() { Stop(); }
 std::string TStandIn::Host() const { return "127.0.0.1:" + std::to_string(FPort); }
 
 void TStandIn::Start() {
-  // Halted from a session: it has ended since.
-  if (FPid > 0 && ::waitpid(FPid, nullptr, WNOHANG) == FPid) FPid = -1;
   if (FPid > 0) return;
   const std::string output = FFolder + "/service.out";
   // A restart must not read the address the last run wrote before this one truncates the file.
@@ -2018,34 +2009,9 @@ void TStandIn::QueueFault(const std::string& fault, int value) {
     throw std::runtime_error("the stand-in refused the fault " + fault + ": " + response.Error + response.Body);
 }
 
-void TStandIn::Halt() {
-  if (FPid <= 0) return;
-  // The stand-in is the test's child, not the session's: its end is seen in /proc (gone, or a
-  // zombie until the test reaps it).
-  const auto ended = [this] {
-    std::ifstream stat("/proc/" + std::to_string(FPid) + "/stat");
-    std::string pid, name, state;
-    if (!(stat >> pid >> name >> state)) return true;
-    return state == "Z" || state == "X";
-  };
-  ::kill(FPid, SIGTERM);
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!ended() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!ended()) ::kill(FPid, SIGKILL);
-  deadline = Clock::now() + std::chrono::seconds(10);
-  while (!ended() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!ended()) throw std::runtime_error("the stand-in did not stop");
-}
-
 void TStandIn::Stop() {
   EndProcess(FPid, false);
   FPid = -1;
-}
-
-void TStandIn::EnsureRunning() {
-  if (FPid > 0 && ::waitpid(FPid, nullptr, WNOHANG) == 0) return;
-  FPid = -1;
-  Start();
 }
 
 // --- The road
@@ -2273,9 +2239,8 @@ void TUserRoad::Session(const std::function<void(TUser&)>& walk) {
     AnswerStandInRequest();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  // The browser's helper processes go with the session (and a stand-in the walk started again).
+  // The browser's helper processes go with the session.
   ::kill(-pid, SIGKILL);
-  if (FStandIn) FStandIn->EnsureRunning();
   if (!ended) {
     ::waitpid(pid, &status, 0);
     ADD_FAILURE() << "the session did not end within " << SessionLimitSeconds << " s";

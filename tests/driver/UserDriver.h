@@ -52,13 +52,7 @@ public:
   // The first start takes a free port; a later one the same port, over the same store.
   void Start();
   void Stop();
-  // Ends the stand-in from inside a walk, as a service that has stopped, and returns once it has
-  // ended; Start, after the session, starts it again on the same port and store.
-  void Halt();
   bool Running() const { return FPid > 0; }
-  // Started again unless its process still runs: after a walk that stopped it (the service gone
-  // away) and started it in the session's process, which the session's end takes with it.
-  void EnsureRunning();
   // "127.0.0.1:PORT", as a connection's server.
   std::string Host() const;
   const std::string& CertFile() const { return FCertFile; }

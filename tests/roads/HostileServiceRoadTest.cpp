@@ -100,7 +100,7 @@ TEST_F(HostileServiceRoad, EveryHostileAnswerToARefreshIsRefusedAndTheConnection
     // The service has stopped.
     user.ClickRow(ConnectionName);
     user.WaitForPageText("Subdomain version");
-    StandIn().Halt();
+    StopStandIn();
     user.Press("F5");
     ExpectMessage(user, unreachable, "stopped", true);
     ExpectTheWindowAnswers(user);

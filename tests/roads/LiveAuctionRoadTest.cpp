@@ -354,14 +354,14 @@ TEST_F(LiveAuctionRoad, BidManagementCorrectsTheLiveHistoryOnFinish) {
     EXPECT_FALSE(user.RowShown("(select a bidder)"));
 
     // The service cannot be reached: the window stays with its changes.
-    StandIn().Stop();
+    StopStandIn();
     user.Click("Finish");
     user.WaitForWindow("Error", 60000);
     user.Click("OK");
     user.WaitForWindow("Bid Management");
     EXPECT_TRUE(user.RowShown("EUR 527.00"));
     EXPECT_FALSE(user.RowShown("Bids Inc"));
-    StandIn().Start();
+    RestartStandIn();
     user.Click("Finish");
     user.WaitForWindowGone("Bid Management");
   });
@@ -480,24 +480,24 @@ TEST_F(LiveAuctionRoad, APollerThatLosesTheServiceAsksWhetherToReconnect) {
   Session([this](TUser& user) {
     OpenLivePage(user, PolledProject, "(live)");
     user.WaitForPageText("Corrugated sheets\t4\t940");
-    StandIn().Stop();
+    StopStandIn();
     user.WaitForText(Question, 60000);
     EXPECT_NE(user.ShownTextContaining(Question).find("Press OK to attempt to re-connect, or Cancel to stop."),
               std::string::npos);
-    StandIn().Start();
+    RestartStandIn();
     user.Click("OK");
     user.WaitForTextGone(Question);
     // Polled again: the scripted bidder's next bid reaches the page.
     user.WaitForPageText("Corrugated sheets\t5\t935", 60000);
 
-    StandIn().Stop();
+    StopStandIn();
     user.WaitForText(Question, 60000);
     user.Click("Cancel");
     user.WaitForTextGone(Question);
     // Three polls' time and more: the stopped poller asks nothing again.
     std::this_thread::sleep_for(std::chrono::seconds(10));
     EXPECT_FALSE(user.TextShown(Question));
-    StandIn().Start();
+    RestartStandIn();
   });
 }
 
