@@ -3,6 +3,7 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -2203,16 +2204,39 @@ namespace {
   ::_exit(0);
 }
 
+// The end of a failed session's log, without the offscreen platform's notes on what it cannot do.
+void PrintSessionLog(const std::string& path) {
+  std::istringstream in(ReadFile(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("This plugin does not support") == std::string::npos) lines.push_back(line);
+  constexpr size_t Shown = 200;
+  const size_t first = lines.size() > Shown ? lines.size() - Shown : 0;
+  std::printf("--- the session's output%s (%s) ---\n", first ? ", its end" : "", path.c_str());
+  for (size_t i = first; i < lines.size(); ++i) std::printf("%s\n", lines[i].c_str());
+  std::printf("--- end of the session's output ---\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void TUserRoad::Session(const std::function<void(TUser&)>& walk) {
   if (HasFailure()) return;
   const std::string results = FFolder + "/session-" + std::to_string(++FSessions) + ".results";
+  const std::string logFile = FFolder + "/session-" + std::to_string(FSessions) + ".log";
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     FInSession = true;
+    // The program's and the browser's chatter goes to the session's log, which the test shows
+    // only when the session failed, so that a failure stands out in a long test log.
+    const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (log >= 0) {
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+      ::close(log);
+    }
     RunSessionProcess(
         [&walk, this](TUser& user) {
           // Without a kept password the program asks for it, the caret in its edit.
@@ -2264,6 +2288,7 @@ void TUserRoad::Session(const std::function<void(TUser&)>& walk) {
     if (message.rfind("Failed\n", 0) == 0) message.erase(0, 7);
     ADD_FAILURE_AT(file.empty() ? "unknown" : file.c_str(), line) << message;
   }
+  if (HasFailure()) PrintSessionLog(logFile);
 }
 
 }  // namespace user_driver
