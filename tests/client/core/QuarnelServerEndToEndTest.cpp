@@ -14,6 +14,7 @@
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelRequestCancel.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/http/HttpClient.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/TestCertificate.h"
