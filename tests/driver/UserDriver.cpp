@@ -78,6 +78,7 @@ using QWSI = QWindowSystemInterface;
 
 constexpr int MainThreadAnswerMs = 90000;
 constexpr int SessionLimitSeconds = 600;
+constexpr int StandInStartSeconds = 180;
 
 // --- Processes of the test (before any session: no threads, so fork is plain)
 
@@ -1976,7 +1977,9 @@ void TStandIn::Start() {
     ::execv(arguments[0].c_str(), Argv(arguments).data());
     ::_exit(127);
   }
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  // Seeding the store takes a second on a quiet machine, far longer on a loaded one or under the
+  // sanitizers; the wait ends as soon as the stand-in says where it listens.
+  const auto deadline = Clock::now() + std::chrono::seconds(StandInStartSeconds);
   while (true) {
     const std::string text = ReadFile(output);
     const size_t end = text.find('\n');
@@ -1993,7 +1996,8 @@ void TStandIn::Start() {
       FPid = -1;
       throw std::runtime_error("the stand-in ended at its start: " + ReadFile(FFolder + "/service.err"));
     }
-    if (Clock::now() > deadline) throw std::runtime_error("the stand-in did not start within 30 s");
+    if (Clock::now() > deadline)
+      throw std::runtime_error("the stand-in did not start within " + std::to_string(StandInStartSeconds) + " s");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
