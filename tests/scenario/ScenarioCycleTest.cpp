@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
+#include <tuple>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,6 +26,9 @@ using user_driver::TUser;
 
 constexpr const char* Project = "Coil and plate tender";
 constexpr const char* Survey = "Supplier capability";
+constexpr const char* DutchProject = "P-620 Steel auction";
+constexpr const char* DutchLivePage = "Steel tender auction (live)";
+constexpr const char* PolledProject = "P-630 Corrugated sheets auction";
 
 class SourcingCycle : public user_driver::TUserRoad {
 protected:
@@ -53,13 +59,16 @@ protected:
     user.WaitForPageText("Respond to Survey");
   }
   // A supplier's users, picked by their company in the companies window.
-  static void AddSupplier(TUser& user, const std::string& company, const std::string& folder = {}) {
+  static void AddSupplier(TUser& user, const std::string& company, const std::string& contact,
+                          const std::string& folder = {}) {
     user.Click("Add...");
     user.ChooseOpenMenuItem("Find in Companies and Users...");
     user.WaitForWindow("Companies");
     if (!folder.empty()) user.ClickRow(folder);
     user.WaitForRow(company);
     user.ClickRow(company);
+    // The company's users are listed before OK takes them.
+    user.WaitForRow(contact);
     user.Click("OK");
     user.WaitForWindowGone("Companies");
   }
@@ -114,9 +123,9 @@ protected:
     user.Screenshot("project-lots");
     user.Click("Next >");
     user.WaitForText("Project Attendees");
-    AddSupplier(user, "Atlas Freight");
+    AddSupplier(user, "Atlas Freight", "Atlas, Rosa");
     user.WaitForRow("Atlas, Rosa");
-    AddSupplier(user, "Rhein Logistik AG", "Logistics");
+    AddSupplier(user, "Rhein Logistik AG", "Brandt, Lena", "Logistics");
     user.WaitForRow("Brandt, Lena");
     user.Screenshot("project-attendees");
     user.Click("Next >");
@@ -253,6 +262,149 @@ protected:
     user.ChooseMenu({"File", "Close"});
     user.WaitForWindowGone("Analysis");
   }
+
+  // The survey's responses as the buyer sees them: each supplier's submitted.
+  static void SeeResponses(TUser& user) {
+    OpenCycleProject(user);
+    user.ChooseMenu({"Action", "Surveys..."});
+    user.WaitForWindow("Survey Management");
+    user.ClickRow(Survey);
+    user.Click("View Responses. . .");
+    user.WaitForWindow("Survey Response Management");
+    if (user.TextShown("Unlock Responses")) {
+      user.Click("Unlock Responses");
+      user.WaitForText("Are you sure you want to unlock the responses?");
+      user.Click("OK");
+      user.WaitForText("The responses have been unlocked.");
+      user.Click("OK");
+      user.WaitForTextGone("The responses have been unlocked.");
+    }
+    for (const char* respondent : {"Rosa Atlas", "Lena Brandt"}) {
+      user.WaitForRow(respondent);
+      EXPECT_EQ(user.CellText(respondent, 2), "Submitted") << respondent;
+    }
+    user.Screenshot("survey-responses");
+    user.CloseWindow("Survey Response Management");
+    user.WaitForWindowGone("Survey Response Management");
+    user.Click("Finish");
+    user.WaitForWindowGone("Survey Management");
+  }
+
+  // Step 6: the optimised award booked in Award Management.
+  static void Award(TUser& user) {
+    OpenCycleProject(user);
+    user.ChooseMenu({"Action", "Award Management"});
+    user.WaitForWindow("Award Management");
+    for (const auto& [attendee, amount, shown] :
+         {std::tuple{"Lena Brandt", "1190", "1,190"}, std::tuple{"Rosa Atlas", "2150", "2,150"}}) {
+      user.WaitForRow(attendee);
+      user.ClickCell(attendee, 4);
+      user.Type(amount);
+      user.Press("Return");
+      user.WaitForText(shown);
+      EXPECT_TRUE(user.RowChecked(attendee, 0)) << attendee << ": the amount ticks the row";
+    }
+    EXPECT_TRUE(user.TextShown("Total Award:"));
+    user.WaitForText("3,340");
+    user.Screenshot("award");
+    user.Click("Next >");
+    user.Click("Finish");
+    user.WaitForWindowGone("Award Management");
+  }
+
+  // Until the menu shows an enabled item of that caption; whether it did.
+  static bool WaitForMenuItem(TUser& user, const std::string& menu, const std::string& caption) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TUser::WaitMs);
+    while (true) {
+      for (const TUser::TShownItem& item : user.MenuItems(menu))
+        if (item.Caption == caption && item.Enabled) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  }
+  static void OpenLivePage(TUser& user, const std::string& project, const std::string& title) {
+    user.ExpandRow("Projects");
+    user.ExpandRow("Current Projects");
+    user.ExpandRow(project);
+    user.ClickRow("Live Event");
+    user.WaitForPageText(title);
+  }
+
+  // Step 7: the Dutch auction run live from the menus: paused and resumed after their
+  // questions, a proxy bid held for a later interval in its window, the bid graph's window.
+  static void RunDutchAuction(TUser& user) {
+    OpenLivePage(user, DutchProject, DutchLivePage);
+    ASSERT_TRUE(WaitForMenuItem(user, "Administration", "Pause Event")) << "the page reports a running event";
+    user.ChooseMenu({"Administration", "Pause Event"});
+    user.WaitForText("Are you sure you want to pause this event?");
+    user.Click("OK");
+    user.WaitForTextGone("Are you sure you want to pause this event?");
+    ASSERT_TRUE(WaitForMenuItem(user, "Administration", "Resume Event")) << "the page finds the pause";
+    user.Screenshot("dutch-paused");
+    user.ChooseMenu({"Administration", "Resume Event"});
+    user.WaitForText("Are you sure you want to resume this event?");
+    user.Click("OK");
+    user.WaitForTextGone("Are you sure you want to resume this event?");
+    ASSERT_TRUE(WaitForMenuItem(user, "Administration", "Pause Event")) << "the event runs again";
+
+    user.ChooseMenu({"Administration", "Submit Proxy Bid..."});
+    user.WaitForWindow("Submit a Proxy Bid");
+    user.Choose("Bidder", "Paper Co");
+    user.Choose("Lot", "Lot 1: Coils");
+    user.TypeInto("Bid Amount", "545");
+    user.Screenshot("dutch-proxy-bid");
+    user.Click("Save Bid");
+    user.WaitForText("The bid has been saved and will be submitted when its interval opens.");
+    user.Click("OK");
+    user.WaitForTextGone("The bid has been saved");
+    user.Click("Close");
+    user.WaitForWindowGone("Submit a Proxy Bid");
+
+    ASSERT_TRUE(WaitForMenuItem(user, "Administration", "Graph Settings")) << "once the event's bids are open";
+    user.ChooseMenu({"Administration", "Graph Settings..."});
+    user.WaitForWindow("Graph");
+    user.Click("Settings");
+    // Both bidders are graphed.
+    user.WaitForRow("Bids Inc");
+    user.WaitForRow("Paper Co");
+    user.Screenshot("dutch-graph");
+    user.ClickRow(DutchProject);
+    user.WaitForPageText("Project id\tP-620");
+    user.WaitForWindowGone("Graph");
+  }
+
+  // Step 8: a supplier bids on the polled auction's page in their own session.
+  static void BidOnThePage(TUser& user, const std::string& amount) {
+    OpenLivePage(user, PolledProject, "(live)");
+    user.WaitForPageText("Your bid on Corrugated sheets:");
+    user.ClickPage("Your bid on Corrugated sheets:");
+    user.Type(amount);
+    user.WaitForPageFieldText(amount);
+    user.ClickPage("Submit Bid");
+    user.WaitForWindow("Bid Confirmation");
+    user.WaitForPageText("Please confirm your bid");
+    user.ClickPage("OK");
+    user.WaitForPageText("Your bid has been received");
+    user.ClickPage("OK");
+    user.WaitForWindowGone("Bid Confirmation");
+    user.WaitForPageText("\t" + amount + ".00");
+    user.Screenshot("supplier-live-bid");
+  }
+  // The buyer's live page of the polled auction: the supplier's bid in its history and the bid
+  // graph's picture loaded on the page.
+  static void WatchTheAuction(TUser& user, const std::string& amount) {
+    OpenLivePage(user, PolledProject, "(live)");
+    user.WaitForPageText("\t" + amount + ".00");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TUser::WaitMs);
+    std::vector<std::pair<int, int>> sizes = user.PageImageSizes("bidgraph");
+    while ((sizes.empty() || sizes.front().first == 0) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      sizes = user.PageImageSizes("bidgraph");
+    }
+    ASSERT_EQ(sizes.size(), 1u) << "the page's graph image";
+    EXPECT_GT(sizes.front().first, 0) << "the graph is loaded";
+    user.Screenshot("buyer-live-page");
+  }
 };
 
 TEST_F(SourcingCycle, ABuyerAndItsSuppliersWalkTheWholeCycleAndALastSessionSeesItAll) {
@@ -268,9 +420,14 @@ TEST_F(SourcingCycle, ABuyerAndItsSuppliersWalkTheWholeCycleAndALastSessionSeesI
     AnswerSurvey(user, "Fair", "480", "Delivery ex works, two weeks");
   });
   Session([](TUser& user) {
+    SeeResponses(user);
     TakeSealedBids(user);
     Optimise(user);
+    Award(user);
+    RunDutchAuction(user);
   });
+  SessionAs("nnorth", "north", [](TUser& user) { BidOnThePage(user, "900"); });
+  Session([](TUser& user) { WatchTheAuction(user, "900"); });
 }
 
 }  // namespace
