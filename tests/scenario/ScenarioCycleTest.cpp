@@ -12,7 +12,6 @@
 #include <ctime>
 #include <thread>
 #include <tuple>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,9 @@ constexpr const char* Survey = "Supplier capability";
 constexpr const char* DutchProject = "P-620 Steel auction";
 constexpr const char* DutchLivePage = "Steel tender auction (live)";
 constexpr const char* PolledProject = "P-630 Corrugated sheets auction";
+constexpr const char* Contract = "Rhein Logistik AG - coils 2027";
+constexpr const char* Scorecard = "Coil and plate suppliers";
+constexpr const char* SessionName = "First quarter 2027";
 
 class SourcingCycle : public user_driver::TUserRoad {
 protected:
@@ -43,6 +45,16 @@ protected:
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     return std::to_string(day.tm_mday) + " " + months[day.tm_mon] + " " + std::to_string(day.tm_year + 1900);
+  }
+  // The same day as the scorecards' date pickers show it ("1/17/2027").
+  static std::string UsDate(int days) {
+    std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    day.tm_mday += days;
+    day.tm_hour = 12;
+    std::mktime(&day);
+    return std::to_string(day.tm_mon + 1) + "/" + std::to_string(day.tm_mday) + "/" + std::to_string(day.tm_year + 1900);
   }
   static void OpenCycleProject(TUser& user) {
     user.ExpandRow("Projects");
@@ -405,6 +417,145 @@ protected:
     EXPECT_GT(sizes.front().first, 0) << "the graph is loaded";
     user.Screenshot("buyer-live-page");
   }
+
+  // Step 9: the winner's contract, its party chosen in the companies window, through its
+  // workflow from the contract page's links.
+  static void WriteContract(TUser& user) {
+    user.Click("Contract Management");
+    user.WaitForRow("My Contracts");
+    user.ChooseMenu({"Edit", "New Contract..."});
+    user.WaitForWindow("Contract Properties");
+    user.Choose("Contract Type: *", "Supply agreement");
+    user.TypeInto("Contract Name: *", Contract);
+    user.Click("Next >");
+    user.WaitForText("Contract Attendees");
+    user.Click("Add Party...");
+    user.WaitForWindow("Companies");
+    user.ClickRow("Logistics");
+    user.WaitForRow("Rhein Logistik AG");
+    user.ClickRow("Rhein Logistik AG");
+    user.WaitForRow("Brandt, Lena");
+    user.Click("OK");
+    user.WaitForWindowGone("Companies");
+    user.WaitForRow("Rhein Logistik AG");
+    user.Screenshot("contract-party");
+    user.Click("Finish");
+    user.WaitForWindowGone("Contract Properties");
+    user.WaitForPageText(Contract);
+    user.ClickPage("Submit for Approval");
+    user.WaitForPageText("Status\tApproval");
+    user.Screenshot("contract-submitted");
+    user.ClickPage("Approve");
+    user.WaitForPageText("Status\tApproved");
+    user.ClickPage("Implement");
+    user.WaitForPageText("Status\tImplemented");
+    user.Screenshot("contract-implemented");
+  }
+
+  // Step 10: a scorecard over the project's suppliers, with a session for their evaluations.
+  static void ScoreSuppliers(TUser& user) {
+    user.Click("Scroll Right");
+    user.Click("Supplier Performance Management");
+    user.WaitForRow("My Scorecards");
+    user.Click("New Scorecard...");
+    user.WaitForWindow("Scorecard Properties Wizard");
+    user.TypeInto("Scorecard Name:", Scorecard);
+    user.Click("Next >");
+    for (const auto& [folder, company, contact] :
+         {std::tuple{"", "Atlas Freight", "Atlas, Rosa"}, std::tuple{"Logistics", "Rhein Logistik AG", "Brandt, Lena"}}) {
+      user.Click("Add...");
+      user.WaitForWindow("Companies");
+      if (*folder) user.ClickRow(folder);
+      user.WaitForRow(company);
+      user.ClickRow(company);
+      user.WaitForRow(contact);
+      user.Click("OK");
+      user.WaitForWindowGone("Companies");
+      user.WaitForRow(company);
+    }
+    user.Screenshot("scorecard-subjects");
+    user.Click("Next >");
+    user.WaitForRow("Tess Tester");
+    user.Click("Next >");
+    user.WaitForRow("OverallScore");
+    user.ClickRowCheck("OverallScore");
+    user.Click("Finish");
+    user.WaitForText("will be automatically added or enabled");
+    user.Click("OK");
+    user.WaitForWindow(std::string("Scorecard Editor: ") + Scorecard);
+    user.Click("Save");
+    user.Screenshot("scorecard-editor");
+    user.CloseWindow("Scorecard Editor");
+    user.WaitForText("Do you want to create sessions at this time?");
+    user.Click("Yes");
+    user.WaitForWindow("Manage Sessions");
+    user.Click("Add Session...");
+    user.WaitForWindow("Session Properties");
+    user.TypeInto("Name:", SessionName);
+    user.TypeDate("Evaluation Period Ends:", UsDate(30));
+    user.Screenshot("scorecard-session");
+    user.Click("OK");
+    user.WaitForWindowGone("Session Properties");
+    user.WaitForRow(SessionName);
+    user.Click("OK");
+    user.WaitForText("Would you like to save your changes?");
+    user.Click("Yes");
+    user.WaitForWindowGone("Scorecard Editor");
+    user.WaitForPageText(Scorecard);
+    user.Screenshot("scorecard-page");
+  }
+  // The last session: what the cycle saved, as the buyer finds it again.
+  static void SeeAwardAndScenario(TUser& user) {
+    OpenCycleProject(user);
+    user.WaitForPageText("Lots (2)");
+    user.ChooseMenu({"Action", "Award Management"});
+    user.WaitForWindow("Award Management");
+    user.WaitForRow("Lena Brandt");
+    EXPECT_TRUE(user.RowChecked("Lena Brandt", 0));
+    EXPECT_EQ(user.CellText("Lena Brandt", 4), "1,190");
+    EXPECT_TRUE(user.RowChecked("Rosa Atlas", 0));
+    EXPECT_EQ(user.CellText("Rosa Atlas", 4), "2,150");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Award Management");
+    user.ChooseMenu({"Action", "Optimization..."});
+    user.WaitForRow("Lowest cost");
+    user.ExpandRow("Lowest cost");
+    user.ClickRow("Lowest cost");
+    user.WaitForPageText("Status\tOptimal");
+    EXPECT_NE(user.PageText().find("Total cost\t3,340.00"), std::string::npos) << user.PageText();
+    user.ChooseMenu({"File", "Close"});
+    user.WaitForWindowGone("Analysis");
+  }
+  static void SeeContract(TUser& user) {
+    user.Click("Contract Management");
+    user.WaitForRow("My Contracts");
+    user.ExpandRow("My Contracts");
+    user.ClickRow("Inbox");
+    user.WaitForRow(Contract);
+    user.ClickRow(Contract);
+    user.WaitForPageText("Status\tImplemented");
+    EXPECT_NE(user.PageText().find("Contract Type\tSupply agreement"), std::string::npos) << user.PageText();
+    user.ChooseMenu({"Edit", "Edit Contract..."});
+    user.WaitForWindow("Contract Properties");
+    user.ClickRow("Parties and Attendees *");
+    user.WaitForRow("Rhein Logistik AG");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Contract Properties");
+  }
+  static void SeeScorecard(TUser& user) {
+    user.Click("Scroll Right");
+    user.Click("Supplier Performance Management");
+    user.WaitForRow("My Scorecards");
+    user.ExpandRow("My Scorecards");
+    user.ClickRow(std::string("SC-2026-03 - ") + Scorecard);
+    user.WaitForPageText(Scorecard);
+    user.ExpandRow(std::string("SC-2026-03 - ") + Scorecard);
+    user.ExpandRow("Sessions");
+    user.WaitForRow(SessionName);
+    user.ClickRow("Subjects");
+    user.WaitForPageText("Rhein Logistik AG");
+    EXPECT_NE(user.PageText().find("Atlas Freight"), std::string::npos) << user.PageText();
+  }
 };
 
 TEST_F(SourcingCycle, ABuyerAndItsSuppliersWalkTheWholeCycleAndALastSessionSeesItAll) {
@@ -427,7 +578,17 @@ TEST_F(SourcingCycle, ABuyerAndItsSuppliersWalkTheWholeCycleAndALastSessionSeesI
     RunDutchAuction(user);
   });
   SessionAs("nnorth", "north", [](TUser& user) { BidOnThePage(user, "900"); });
-  Session([](TUser& user) { WatchTheAuction(user, "900"); });
+  Session([](TUser& user) {
+    WatchTheAuction(user, "900");
+    WriteContract(user);
+    ScoreSuppliers(user);
+  });
+  Session([](TUser& user) {
+    SeeResponses(user);
+    SeeAwardAndScenario(user);
+    SeeContract(user);
+    SeeScorecard(user);
+  });
 }
 
 }  // namespace
