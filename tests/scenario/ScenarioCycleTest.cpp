@@ -526,6 +526,25 @@ protected:
     user.ChooseMenu({"File", "Close"});
     user.WaitForWindowGone("Analysis");
   }
+  // The polled auction's bids as "Export Data to Excel" writes them (read with openpyxl): the
+  // supplier's page bid is their company's.
+  void SeeSupplierBid(TUser& user, const std::string& amount) {
+    road_steps::OpenProject(user, PolledProject, "P-630");
+    const size_t before = OpenedFiles(0, 0).size();
+    user.ChooseMenu({"Administration", "Export", "Export Data to Excel"});
+    user.WaitForWindow("Save");
+    user.Type(Folder() + "/auction-bids.xlsx");
+    user.Press("Return");
+    user.WaitForWindowGone("Save");
+    const std::vector<std::string> opened = OpenedFiles(before + 1);
+    ASSERT_GT(opened.size(), before) << "the exported workbook is opened";
+    const std::string rows = road_readers::RunPython(
+        "import sys, openpyxl\n"
+        "for row in openpyxl.load_workbook(sys.argv[1])['Bids'].iter_rows(values_only=True):\n"
+        "    print('|'.join('' if v is None else str(v) for v in row))\n",
+        {opened.back()});
+    EXPECT_NE(rows.find("|Corrugated sheets|Northwind Packaging|" + amount + "|"), std::string::npos) << rows;
+  }
   static void SeeContract(TUser& user) {
     user.Click("Contract Management");
     user.WaitForRow("My Contracts");
@@ -583,8 +602,9 @@ TEST_F(SourcingCycle, ABuyerAndItsSuppliersWalkTheWholeCycleAndALastSessionSeesI
     WriteContract(user);
     ScoreSuppliers(user);
   });
-  Session([](TUser& user) {
+  Session([this](TUser& user) {
     SeeResponses(user);
+    SeeSupplierBid(user, "900");
     SeeAwardAndScenario(user);
     SeeContract(user);
     SeeScorecard(user);
