@@ -1008,6 +1008,21 @@ bool TUser::IsEnabled(const std::string& caption, TWhere where) {
   return enabled;
 }
 
+bool TUser::ControlShown(const std::string& caption) {
+  bool shown = false;
+  FImpl.Step(TWhere::current(), [&] {
+    shown = FImpl.OnMain([caption] {
+      try {
+        FindControl(caption);
+        return true;
+      } catch (const TStepError&) {
+        return false;
+      }
+    });
+  });
+  return shown;
+}
+
 void TUser::ClickInto(const std::string& label, TWhere where) {
   FImpl.Act(where, [&] {
     FImpl.OnMain([label] {

@@ -104,6 +104,9 @@ public:
   std::string FieldText(const std::string& label, TWhere where = TWhere::current());
   bool IsChecked(const std::string& caption, TWhere where = TWhere::current());
   bool IsEnabled(const std::string& caption, TWhere where = TWhere::current());
+  // Whether a button, tool button or tab of that caption is shown now (one the window shows only
+  // when it lacks room, such as a tab bar's scroll arrows).
+  bool ControlShown(const std::string& caption);
   // Opens the drop-down beside that label by a click and picks the item of that text by a click.
   void Choose(const std::string& label, const std::string& item, TWhere where = TWhere::current());
 

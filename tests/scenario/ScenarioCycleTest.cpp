@@ -56,6 +56,12 @@ protected:
     std::mktime(&day);
     return std::to_string(day.tm_mon + 1) + "/" + std::to_string(day.tm_mday) + "/" + std::to_string(day.tm_year + 1900);
   }
+  // The module's tab lies beyond the window's edge on a narrow screen.
+  static void OpenPerformanceModule(TUser& user) {
+    if (user.ControlShown("Scroll Right")) user.Click("Scroll Right");
+    user.Click("Supplier Performance Management");
+    user.WaitForRow("My Scorecards");
+  }
   static void OpenCycleProject(TUser& user) {
     user.ExpandRow("Projects");
     user.ExpandRow("Current Projects");
@@ -454,9 +460,7 @@ protected:
 
   // Step 10: a scorecard over the project's suppliers, with a session for their evaluations.
   static void ScoreSuppliers(TUser& user) {
-    user.Click("Scroll Right");
-    user.Click("Supplier Performance Management");
-    user.WaitForRow("My Scorecards");
+    OpenPerformanceModule(user);
     user.Click("New Scorecard...");
     user.WaitForWindow("Scorecard Properties Wizard");
     user.TypeInto("Scorecard Name:", Scorecard);
@@ -562,9 +566,7 @@ protected:
     user.WaitForWindowGone("Contract Properties");
   }
   static void SeeScorecard(TUser& user) {
-    user.Click("Scroll Right");
-    user.Click("Supplier Performance Management");
-    user.WaitForRow("My Scorecards");
+    OpenPerformanceModule(user);
     user.ExpandRow("My Scorecards");
     user.ClickRow(std::string("SC-2026-03 - ") + Scorecard);
     user.WaitForPageText(Scorecard);
