@@ -1,10 +1,13 @@
-// The whole sourcing cycle as its buyer and its suppliers walk it on the sample subdomain, each in
-// sessions of their own: the buyer sets up a project with its lots and suppliers and a survey from
-// the library's template; each supplier signs in as themselves to answer it; the buyer scores the
-// answers, takes the bids, runs the Dutch auction live (paused, resumed, a proxy bid, its graph),
-// optimises, awards, writes the winner's contract and scores the suppliers on a scorecard. A last
-// session sees the cycle as it was saved. Under scripts/scenario-shots each step leaves a
-// screenshot of what the user sees.
+// The whole sourcing cycle on the sample subdomain, walked through the user's driver by its buyer
+// and its suppliers, each in sessions of their own: the buyer sets up a project with its lots and
+// suppliers and a survey from the library's template; the suppliers' users sign in as themselves
+// to answer it; the buyer sees the responses, enters the sealed bids the suppliers sent once
+// unsealed, optimises and awards them, and runs the Dutch auction live from its menus (paused,
+// resumed, a proxy bid, its graph); a supplier bids on the polled auction's page as themselves and
+// the buyer watches the bid and the page's graph arrive; the buyer writes the winner's contract
+// through its workflow and a scorecard over the suppliers with a session. A last session finds the
+// cycle as it was saved. Each step leaves a screenshot of every window the user sees
+// (build/ci/scenario-shots; scripts/scenario-shots takes them on a 1400x900 screen).
 
 #include <gtest/gtest.h>
 
@@ -199,7 +202,8 @@ protected:
   }
 
   // Step 3: a supplier's user answers the survey in the response editor and submits the answers.
-  static void AnswerSurvey(TUser& user, const std::string& rating, const std::string& diameter, const std::string& delivery) {
+  static void AnswerSurvey(TUser& user, const std::string& who, const std::string& rating, const std::string& diameter,
+                           const std::string& delivery) {
     ShowSurveyPage(user);
     user.ClickPage("Respond to Survey");
     user.WaitForWindow("Survey Response Editor");
@@ -216,7 +220,7 @@ protected:
     user.WaitForPageFieldText(delivery);
     user.ClickRow("1. Pipes");
     user.WaitForPageText("Largest diameter");
-    user.Screenshot("response-typed");
+    user.Screenshot(who + "-survey-response");
     user.Click("Save");
     user.Click("Submit Response");
     user.WaitForText("Are you sure you would like to submit your response now?");
@@ -282,7 +286,7 @@ protected:
   }
 
   // The survey's responses as the buyer sees them: each supplier's submitted.
-  static void SeeResponses(TUser& user) {
+  static void SeeResponses(TUser& user, const std::string& shot) {
     OpenCycleProject(user);
     user.ChooseMenu({"Action", "Surveys..."});
     user.WaitForWindow("Survey Management");
@@ -301,7 +305,7 @@ protected:
       user.WaitForRow(respondent);
       EXPECT_EQ(user.CellText(respondent, 2), "Submitted") << respondent;
     }
-    user.Screenshot("survey-responses");
+    user.Screenshot(shot);
     user.CloseWindow("Survey Response Management");
     user.WaitForWindowGone("Survey Response Management");
     user.Click("Finish");
@@ -580,32 +584,36 @@ protected:
 };
 
 TEST_F(SourcingCycle, ABuyerAndItsSuppliersWalkTheWholeCycleAndALastSessionSeesItAll) {
+  // The buyer.
   Session([](TUser& user) {
     user.Screenshot("start");
     SetUpProject(user);
     SetUpSurvey(user);
   });
+  // The suppliers' users, at their own desks.
   SessionAs("ratlas", "atlas", [](TUser& user) {
-    AnswerSurvey(user, "Good", "610", "Free delivery within five days");
+    AnswerSurvey(user, "rosa", "Good", "610", "Free delivery within five days");
   });
   SessionAs("lbrandt", "rhein", [](TUser& user) {
-    AnswerSurvey(user, "Fair", "480", "Delivery ex works, two weeks");
+    AnswerSurvey(user, "lena", "Fair", "480", "Delivery ex works, two weeks");
   });
   Session([](TUser& user) {
-    SeeResponses(user);
+    SeeResponses(user, "survey-responses");
     TakeSealedBids(user);
     Optimise(user);
     Award(user);
     RunDutchAuction(user);
   });
+  // A bidder of the polled auction.
   SessionAs("nnorth", "north", [](TUser& user) { BidOnThePage(user, "900"); });
   Session([](TUser& user) {
     WatchTheAuction(user, "900");
     WriteContract(user);
     ScoreSuppliers(user);
   });
+  // The buyer's next session.
   Session([this](TUser& user) {
-    SeeResponses(user);
+    SeeResponses(user, "survey-responses-seen-again");
     SeeSupplierBid(user, "900");
     SeeAwardAndScenario(user);
     SeeContract(user);
