@@ -1010,6 +1010,21 @@ bool TUser::IsEnabled(const std::string& caption, TWhere where) {
   return enabled;
 }
 
+bool TUser::ControlShown(const std::string& caption) {
+  bool shown = false;
+  FImpl.Step(TWhere::current(), [&] {
+    shown = FImpl.OnMain([caption] {
+      try {
+        FindControl(caption);
+        return true;
+      } catch (const TStepError&) {
+        return false;
+      }
+    });
+  });
+  return shown;
+}
+
 void TUser::ClickInto(const std::string& label, TWhere where) {
   FImpl.Act(where, [&] {
     FImpl.OnMain([label] {
@@ -2061,6 +2076,34 @@ void TUserRoad::SetUp() {
             0);
   // The style sheets' extension library, registered for the user as the installation does.
   ASSERT_EQ(RunTool({BuiltPath("regsvr"), BuiltPath("Xformix")}), 0);
+}
+
+void TUserRoad::SessionAs(const std::string& login, const std::string& password,
+                          const std::function<void(TUser&)>& walk) {
+  if (HasFailure()) return;
+  static const char* const Names[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
+  std::vector<std::string> saved;
+  for (const char* name : Names) saved.push_back(std::getenv(name) ? std::getenv(name) : "");
+  const std::string desk = FFolder + "/desk-" + login;
+  for (const char* name : Names) {
+    const std::string path = desk + "/" + name;
+    fs::create_directories(path);
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv(name, path.c_str(), 1);
+  }
+  const bool keeps = KeepsPassword;
+  [&] {
+    ASSERT_EQ(RunTool({BuiltPath("seedconnection"), std::string(BuiltPath("programs")) + "/",
+                       desk + "/XDG_DATA_HOME/Quarnel/Bidvane Desktop/data/connections.ini", ConnectionName,
+                       FStandIn->Host(), "sample", login},
+                      password + "\n"),
+              0);
+    ASSERT_EQ(RunTool({BuiltPath("regsvr"), BuiltPath("Xformix")}), 0);
+    KeepsPassword = true;
+    Session(walk);
+  }();
+  KeepsPassword = keeps;
+  for (size_t i = 0; i < saved.size(); ++i) ::setenv(Names[i], saved[i].c_str(), 1);
 }
 
 std::string TUserRoad::ConnectionsFile() const {

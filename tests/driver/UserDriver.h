@@ -104,6 +104,9 @@ public:
   std::string FieldText(const std::string& label, TWhere where = TWhere::current());
   bool IsChecked(const std::string& caption, TWhere where = TWhere::current());
   bool IsEnabled(const std::string& caption, TWhere where = TWhere::current());
+  // Whether a button, tool button or tab of that caption is shown now (one the window shows only
+  // when it lacks room, such as a tab bar's scroll arrows).
+  bool ControlShown(const std::string& caption);
   // Opens the drop-down beside that label by a click and picks the item of that text by a click.
   void Choose(const std::string& label, const std::string& item, TWhere where = TWhere::current());
 
@@ -270,6 +273,10 @@ protected:
   // rest. A walk may stop and start the stand-in (StandIn()) as the service going away and coming
   // back; the next session finds it running. Skipped when the test has failed already. The session's failures are the test's.
   void Session(const std::function<void(TUser&)>& walk);
+  // The same at another user's desk: a run of the program in that user's own folders, whose saved
+  // connection to the same stand-in signs in with their login and password (kept, as scripts/run
+  // seeds the demo user's). The road's own folders are the demo user's again afterwards.
+  void SessionAs(const std::string& login, const std::string& password, const std::function<void(TUser&)>& walk);
   TStandIn& StandIn() { return *FStandIn; }
   // The service goes away and comes back, as a server restarted under a running program does:
   // stops the stand-in, or starts it again on the same port and store. Inside a walk the test's

@@ -69,10 +69,14 @@ void EditEvent(TQuarnelNavigationTree& tree, TNavigationNode& project, int mode)
                       [&tree, &project](const std::string& xml) { tree.UpdateNode(&project, xml, false); });
 }
 
-void EventBids(TQuarnelNavigationTree&, TNavigationNode& project) {
+void EventBids(TQuarnelNavigationTree& tree, TNavigationNode& project) {
   const TXMLNode event = RequestEventForBids(GlobalSession(), project.Element());
   auto form = CreateForm<TFormEventBids>();
   if (form->Execute(event.Xml())) PostEventBidChanges(GlobalSession(), form->GetChangesXML());
+  form.reset();
+  // Unsealing and resealing are sent at once, even from a window closed with Cancel: the
+  // project's commands (optimisation, exports) go by the project as the service now has it.
+  tree.RefreshNode(&project, true, false);
 }
 
 // A bidder's workbook, picked for a bidder in the import dialog, confirmed and sent as the bidder's

@@ -376,6 +376,8 @@ TEST_F(LocalServiceState, AnEditLockHeldByOneUserRefusesAnothersUpdate) {
   EXPECT_EQ(HeadOf(bidder.Update("<qn:lot internallotid=\"1\" name=\"Theirs again\"/>")).find("error"), std::string::npos);
 }
 
+// A supplier's user whom the supplier database keeps (not the user administration) signs in as
+// themselves too.
 TEST_F(LocalServiceState, BidderAndBuyerSignInWithTheirOwnIdentityAndRole) {
   struct TCase {
     std::string User;
@@ -387,6 +389,7 @@ TEST_F(LocalServiceState, BidderAndBuyerSignInWithTheirOwnIdentityAndRole) {
   } cases[] = {
       {"tester", "secret", "42", "0", "1", "420"},
       {"bidder", "bidder", "43", "1", "2", "430"},
+      {"lbrandt", "rhein", "641", "1", "15", "9206"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.User);

@@ -17,6 +17,16 @@ std::string SubdomainRole(const TXMLNode& user) {
   return {};
 }
 
+// The signed-in user as the user administration keeps them, else as the supplier database does
+// (a supplier's user).
+TXMLNode SignedInIdentity(TServiceCall& call) {
+  if (const TXMLNode user = SignedInUser(call)) return user;
+  if (!IsIntegerText(call.UserId)) return {};
+  const TXMLNode directory = SupplierDirectory(call);
+  EnsureQnSelection(directory);
+  return directory.SelectSingleNode("qn:company/qn:users/qn:user[@userid = " + XPathStringLiteral(call.UserId) + "]");
+}
+
 // The service answers a connection by sending the client's connection element back with its
 // own attributes (the fixture's, which win) and content, then the signed-in user's identity.
 TServiceAnswer Connection(TServiceCall& call) {
@@ -39,7 +49,7 @@ TServiceAnswer Connection(TServiceCall& call) {
   } catch (const std::exception&) {
     // A request that cannot be read gets the fixture as it stands.
   }
-  if (const TXMLNode user = SignedInUser(call)) {
+  if (const TXMLNode user = SignedInIdentity(call)) {
     const std::string company = user.GetAttribute("companyid");
     answer.SetAttribute("userid", call.UserId);
     answer.SetAttribute("rootuserid", call.UserId);
@@ -101,13 +111,7 @@ TServiceAnswer Permissions(TServiceCall& call) {
   if (!IsPermissionModule(module)) throw ELocalServiceRefusal("The permission module \"" + module + "\" is not known.");
   if (!objectId.empty() && !IsIntegerText(objectId))
     throw ELocalServiceRefusal("The object id \"" + objectId + "\" is not a number.");
-  TXMLNode user = SignedInUser(call);
-  // A user the user administration does not keep is the supplier database's.
-  if (!user && IsIntegerText(call.UserId)) {
-    const TXMLNode directory = SupplierDirectory(call);
-    EnsureQnSelection(directory);
-    user = directory.SelectSingleNode("qn:company/qn:users/qn:user[@userid = " + XPathStringLiteral(call.UserId) + "]");
-  }
+  const TXMLNode user = SignedInIdentity(call);
   TXMLNode entry;
   std::string userId = call.UserId;
   if (user) {
