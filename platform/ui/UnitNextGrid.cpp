@@ -244,6 +244,10 @@ public:
     for (auto owner = FPopupOwners.begin(); owner != FPopupOwners.end();)
       owner = owner->second == editor || !owner->second ? FPopupOwners.erase(owner) : std::next(owner);
     editor->setObjectName(QString());  // freed later; no longer the editor
+    // What reaches it until then (its focus leaving, the key that closed it) ends no edit again.
+    editor->removeEventFilter(const_cast<TNextGridDelegate*>(this));
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->view())
+      combo->view()->window()->removeEventFilter(const_cast<TNextGridDelegate*>(this));
     QStyledItemDelegate::destroyEditor(editor, index);
   }
 
@@ -257,19 +261,19 @@ public:
 
   // Key-ups in the in-place editor reach the grid's OnKeyUp, as the grid's own do.
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Hide) {
-      const auto owner = FPopupOwners.find(object);
-      if (owner != FPopupOwners.end()) {
-        // The choice, if any, comes right after the list hides.
-        QPointer<QWidget> combo = owner->second.data();
-        FChosen = false;
-        QMetaObject::invokeMethod(this, [this, combo] {
-          if (!combo || FEditor != combo || FChosen) return;
-          emit closeEditor(combo, QAbstractItemDelegate::RevertModelCache);
-        }, Qt::QueuedConnection);
-        // The list is no editor: the base filter would take its hiding for a closed dialog.
-        return false;
-      }
+    const auto owner = FPopupOwners.find(object);
+    if (owner != FPopupOwners.end()) {
+      // The list is no editor: the base filter would take its keys (Return, Escape) as the end
+      // of an edit of the list itself, and act on the list once its drop-down has gone with it.
+      if (event->type() != QEvent::Hide) return false;
+      // The choice, if any, comes right after the list hides.
+      QPointer<QWidget> combo = owner->second.data();
+      FChosen = false;
+      QMetaObject::invokeMethod(this, [this, combo] {
+        if (!combo || FEditor != combo || FChosen) return;
+        emit closeEditor(combo, QAbstractItemDelegate::RevertModelCache);
+      }, Qt::QueuedConnection);
+      return false;
     }
     if (event->type() == QEvent::KeyRelease && FGrid->OnKeyUp && FEditor && object == KeyTarget()) {
       auto* key = static_cast<QKeyEvent*>(event);

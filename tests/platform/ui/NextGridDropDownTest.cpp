@@ -92,4 +92,18 @@ TEST_F(NextGridDropDown, EscapeOrAClickElsewhereClosesTheListWithoutAChoice) {
   EXPECT_EQ(Grid->Cell(1, 1), "");
 }
 
+// Keys in the open list choose as a click does: Home, Down to the line, Return takes it and the edit
+// ends once, with nothing left to act on the editor that Return closed.
+TEST_F(NextGridDropDown, KeysInTheOpenListChooseALine) {
+  ClickCell(Grid, Cell(1, 0));
+  ASSERT_TRUE(Opened());
+  QWidget* list = OpenDropDownList();
+  for (const Qt::Key key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Return}) QTest::keyClick(list, key);
+  ASSERT_TRUE(WaitFor([&] { return !Accepted.empty(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(Accepted, std::vector<std::string>{"1/0 contains"});
+  EXPECT_EQ(Grid->Cell(1, 0), "contains");
+  EXPECT_FALSE(Grid->IsEditing());
+}
+
 }  // namespace

@@ -832,6 +832,30 @@ TEST_F(LocalServiceState, AnImportBatchCreatesCompaniesAndAnswersDuplicatesPerUs
   EXPECT_EQ(stored.SelectNodes("qn:users/qn:user").Length(), 2);
 }
 
+// A profile an import assigns names only its type; read back it carries the type's name and rules,
+// as the company's profile list shows them.
+TEST_F(LocalServiceState, AnImportedCompanysProfileIsReadWithItsTypesName) {
+  const std::string batch = "<qn:importcompanies " + Qn + " importintocategoryid=\"1\"><qn:importcompany "
+                            "companyid=\"{T1}\" name=\"Cedar Packaging\" permissionusertypeid=\"1\" isenabled=\"1\">"
+                            "<qn:companyprofiles companyid=\"{T1}\"><qn:companyprofile companyprofileid=\"{P1}\" "
+                            "companyid=\"{T1}\" schemaid=\"21\" completionstatusid=\"2\" reviewstatusid=\"0\" "
+                            "profilestatusid=\"4\"/></qn:companyprofiles></qn:importcompany></qn:importcompanies>";
+  const TXMLNode answer = LoadXML(Buyer().DataObject("updatedataobject", batch));
+  ASSERT_TRUE(answer);
+  EnsureQnSelection(answer);
+  const std::string companyId = answer.SelectSingleNode("qn:importcompany").GetAttribute("companyid");
+  ASSERT_TRUE(IsIntegerText(companyId)) << answer.Xml();
+  // Company management's read of the company.
+  const TXMLNode company =
+      LoadDataXml(Buyer().DataObject("requestdataobject", "<qn:company " + Qn + " companyid=\"" + companyId + "\"/>"));
+  ASSERT_TRUE(company);
+  EnsureQnSelection(company);
+  const TXMLNode profile = company.SelectSingleNode("qn:companyprofiles/qn:companyprofile[@schemaid = '21']");
+  ASSERT_TRUE(profile) << company.Xml();
+  EXPECT_EQ(profile.GetAttribute("name"), "Quality");
+  EXPECT_EQ(profile.GetAttribute("completionstatusid"), "2") << "what the import sent stays";
+}
+
 // The supplier network: a name search over its 300 companies, one company in full with its users,
 // an unknown one refused, and the imported companies: Nordwerk from the sample, then a company
 // imported with its network id, which a second session sees.

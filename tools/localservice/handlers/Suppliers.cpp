@@ -1010,6 +1010,12 @@ TXMLNode StoredProfiles(TServiceCall& call, const TXMLNode& company) {
   EnsureQnSelection(profiles);
   TXMLNode directory;  // read once, when a named user is not the company's
   for (const TXMLNode& profile : profiles.SelectNodes("qn:companyprofile")) {
+    // A profile an import created names only its type: the type gives its name and rules.
+    if (!profile.HasAttribute("name"))
+      if (const TXMLNode schema = StoredObject(call.Store, {"qn:schema", profile.GetAttribute("schemaid")}))
+        for (const char* attribute : {"name", "isrequired", "lockuponsubmission"})
+          if (!profile.HasAttribute(attribute) && schema.HasAttribute(attribute))
+            profile.SetAttribute(attribute, schema.GetAttribute(attribute));
     RemoveNodes(profile, "qn:companyprofileusers");
     const TXMLNode users = AppendElement(profile, "qn:companyprofileusers");
     users.SetAttribute("companyprofileid", profile.GetAttribute("companyprofileid"));
