@@ -94,14 +94,14 @@
         </span>
       </xsl:when>
       <xsl:when test="@type = 'longtext' or @type = 'comment'">
-        <textarea name="{$name}" rows="5" cols="70"><xsl:call-template name="disabled"/><xsl:value-of select="$answer/@text"/></textarea>
+        <textarea name="{$name}" rows="5" cols="70" title="Answer {@number}"><xsl:call-template name="disabled"/><xsl:value-of select="$answer/@text"/></textarea>
       </xsl:when>
       <xsl:when test="@type = 'number'">
         <input type="text" name="{$name}" numeric="true" size="14" value="{$answer/@text}" title="Answer {@number}"><xsl:call-template name="disabled"/></input>
         <xsl:if test="@units"><xsl:text> </xsl:text><xsl:value-of select="@units"/></xsl:if>
       </xsl:when>
       <xsl:otherwise>
-        <input type="text" name="{$name}" size="60" value="{$answer/@text}">
+        <input type="text" name="{$name}" size="60" value="{$answer/@text}" title="Answer {@number}">
           <xsl:call-template name="disabled"/>
           <xsl:if test="@maxlength"><xsl:attribute name="maxlength"><xsl:value-of select="@maxlength"/></xsl:attribute></xsl:if>
         </input>
