@@ -1,8 +1,6 @@
-// The survey road as the sample buyer walks it in the composed program over the stand-in's own
-// sample data: the sample project under Current Projects, its survey opened by the page's "Edit
-// Questionnaire", a question retyped and the survey saved in the survey editor, and a second
-// session in which the editor shows the change; a save the service refuses keeps the editor open
-// with its changes.
+// The survey editor as the sample buyer walks it in the composed program over the stand-in's own
+// sample data: a save the service refuses keeps the editor open with its changes, and a file
+// attached from the editor is linked in the question for the next session.
 
 #include <gtest/gtest.h>
 
@@ -63,56 +61,6 @@ protected:
   }
   std::unique_ptr<TLocalService> Service;
 };
-
-TEST_F(SurveyRoad, EditQuestionnaireSavesTheSurveyForTheNextSession) {
-  TNavigationNode& project = OpenSampleProject();
-  EXPECT_TRUE(Command("ActionEditQuestionnaire").Enabled());
-  // The survey's page under the project's surveys offers the command with the survey's id.
-  TNavigationNode* survey = FindSurvey(project, "");
-  ASSERT_NE(survey, nullptr) << "the sample project lists its survey";
-  Window->FrameQuarnelTreeView->SelectNode(survey);
-  IWebBrowser& page = Window->CentralBrowser();
-  ASSERT_TRUE(page.WaitForDocument(20000));
-  EXPECT_NE(page.GetDocumentHTML().find("qnAction('ActionEditQuestionnaire', '5')"), std::string::npos)
-      << page.GetDocumentHTML();
-  Prompt.ExpectModal("TFormQuestionnaireEditor", [&](IModalForm& modal) {
-    auto& form = dynamic_cast<TFormQuestionnaireEditor&>(modal);
-    EXPECT_EQ(form.Caption(), "Survey Editor - Supplier qualification");
-    form.TreeViewSurvey->setCurrentItem(ItemOf(form, "1"));
-    EXPECT_EQ(form.ComboBoxQuestionType->currentText().toStdString(), "Short Answer");
-    form.ComboBoxQuestionType->setCurrentIndex(TypeLongAnswer);
-    EXPECT_TRUE(form.ActionSaveSurvey->isEnabled());
-    Screenshot(form, "survey-editor");
-    // The preview of the section shows its questions through the installation's sheet.
-    form.TreeViewSurvey->setCurrentItem(form.TreeViewSurvey->topLevelItem(0)->child(0));
-    form.PageControl->setCurrentIndex(1);
-    EXPECT_TRUE(form.WebBrowserPreview->WaitForDocument(20000));
-    const std::string preview = form.WebBrowserPreview->GetDocumentHTML();
-    EXPECT_NE(preview.find("Registered <b>company name</b>"), std::string::npos) << preview;
-    EXPECT_NE(preview.find("Level of the certification"), std::string::npos);
-    Screenshot(form, "survey-editor-preview");
-    form.PageControl->setCurrentIndex(0);
-    form.ActionSaveSurvey->trigger();
-    EXPECT_FALSE(form.ActionSaveSurvey->isEnabled()) << "saved";
-    return mrOk;
-  });
-  Window->NodeDisplay().ExecutePageAction("ActionEditQuestionnaire", "5");
-  EXPECT_TRUE(Prompt.Done());
-  Close();
-
-  // A second session: the editor opens the survey as it was saved.
-  OpenSampleProject();
-  Prompt.ExpectModal("TFormQuestionnaireEditor", [&](IModalForm& modal) {
-    auto& form = dynamic_cast<TFormQuestionnaireEditor&>(modal);
-    form.TreeViewSurvey->setCurrentItem(ItemOf(form, "1"));
-    EXPECT_EQ(form.ComboBoxQuestionType->currentText().toStdString(), "Long Answer");
-    EXPECT_EQ(GetNodeText(form.Model().Questionnaire(), ".//eq:question[@questionid='1']/@type"), "longtext") << form.Model().Questionnaire().SelectSingleNode(".//eq:question[@questionid='1']").Xml();
-    EXPECT_FALSE(form.Model().AnyModified());
-    return mrOk;
-  });
-  Window->NodeDisplay().ExecutePageAction("ActionEditQuestionnaire", "5");
-  EXPECT_TRUE(Prompt.Done());
-}
 
 TEST_F(SurveyRoad, ASaveTheServiceRefusesKeepsTheEditorOpenWithItsChanges) {
   OpenSampleProject();

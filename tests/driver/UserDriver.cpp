@@ -696,7 +696,10 @@ const char* const FindClickableScript = R"JS(
     }
     if (match) {
       match.scrollIntoView({block: 'center', inline: 'center'});
-      var r = match.getBoundingClientRect();
+      // A link wrapped over two lines is clicked on its first line: the middle of its whole box
+      // may lie between its parts.
+      var parts = match.getClientRects();
+      var r = parts.length > 1 ? parts[0] : match.getBoundingClientRect();
       return {x: r.left + r.width / 2, y: r.top + r.height / 2};
     }
   }
@@ -1043,9 +1046,13 @@ void TUser::ClickInto(const std::string& label, TWhere where) {
 }
 
 void TUser::TypeInto(const std::string& label, const std::string& text, TWhere where) {
+  // The edit typed into: what it shows is read from it even where typing opens a popup over its
+  // window (a file name's completions).
+  QPointer<QWidget> typedInto;
   FImpl.Act(where, [&] {
-    FImpl.OnMain([label] {
+    FImpl.OnMain([label, &typedInto] {
       QWidget* input = FindInput(label);
+      typedInto = input;
       if (!input->isEnabled()) throw TStepError("the edit \"" + label + "\" is disabled");
       QWidget* at = input;
       if (auto* combo = qobject_cast<QComboBox*>(input)) {
@@ -1065,11 +1072,10 @@ void TUser::TypeInto(const std::string& label, const std::string& text, TWhere w
     });
     // What was typed has arrived once the edit shows it.
     const auto typed = Clock::now() + std::chrono::seconds(20);
-    while (!FImpl.OnMain([label, text] { return S(InputText(FindInput(label))).find(text) != std::string::npos; })) {
+    const auto shown = [label, &typedInto] { return S(InputText(typedInto ? typedInto.data() : FindInput(label))); };
+    while (!FImpl.OnMain([&shown, text] { return shown().find(text) != std::string::npos; })) {
       if (Clock::now() > typed)
-        throw TStepError("the edit \"" + label + "\" shows \"" +
-                         FImpl.OnMain([label] { return S(InputText(FindInput(label))); }) + "\" after typing \"" +
-                         text + "\"");
+        throw TStepError("the edit \"" + label + "\" shows \"" + FImpl.OnMain(shown) + "\" after typing \"" + text + "\"");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });

@@ -1005,6 +1005,33 @@ void QtWebEngineBrowser::CompleteOnce(const TBrowserSnapshot& snapshot, int64_t 
   FCompletedGeneration = generation;
   FlushDeferredScripts();
   CompleteDocument(snapshot, ack, title, designMode, changed);
+  WatchInput();
+  DeliverHeldInput();
+}
+
+void QtWebEngineBrowser::WatchInput() {
+  // The page's own widget takes the keys; it exists once a first document has been shown.
+  QWidget* input = focusProxy();
+  if (!input || input == FWatchedInput) return;
+  input->installEventFilter(this);
+  FWatchedInput = input;
+}
+
+void QtWebEngineBrowser::DeliverHeldInput() {
+  std::vector<std::unique_ptr<QEvent>> held;
+  held.swap(FHeldInput);
+  if (!FWatchedInput) return;
+  for (std::unique_ptr<QEvent>& event : held) QCoreApplication::postEvent(FWatchedInput, event.release());
+}
+
+bool QtWebEngineBrowser::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == FWatchedInput && (type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+      ReadyState() != TBrowserReadyState::rsComplete && FHeldInput.size() < 10000) {
+    FHeldInput.emplace_back(event->clone());
+    return true;
+  }
+  return QWebEngineView::eventFilter(watched, event);
 }
 
 void QtWebEngineBrowser::OnLoadingChanged(const QWebEngineLoadingInfo& info) {

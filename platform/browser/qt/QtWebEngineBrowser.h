@@ -21,6 +21,7 @@
 
 #include <QJsonValue>
 #include <QPageLayout>
+#include <QPointer>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -113,6 +114,7 @@ public:
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   void StartLoad(const TTarget& target, const std::string& postData, const std::string& headers) override;
   void RunLinkScript(const std::string& script, std::function<void()> done) override;
@@ -166,6 +168,12 @@ private:
   QByteArray FViewHtml;
   QUrl FCurrentUrl;
   uint64_t FCompletedGeneration = 0;
+  // Keys typed into the view while a document replaces the shown one: held, and delivered to the
+  // new document once it is complete (its editing mode and caret set), so that none is lost.
+  void WatchInput();
+  void DeliverHeldInput();
+  QPointer<QWidget> FWatchedInput;
+  std::vector<std::unique_ptr<QEvent>> FHeldInput;
   int FApprovedLoads = 0;
   std::string FLastHtml;
   std::string FLastBase;

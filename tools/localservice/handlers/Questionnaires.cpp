@@ -91,7 +91,7 @@ bool SurveyExists(TServiceCall& call, const std::string& id) {
 }
 
 // The survey's entry in its project's list: the stored head, the attendees' records of the
-// stored attendee document (or those the list had), none of their answers.
+// stored attendee document (or those the list had) with their kind, none of their answers.
 void ListInProject(TServiceCall& call, const std::string& id) {
   const TXMLNode survey = StoredDocument(call, SurveyFile(id));
   const std::string projectId = survey ? survey.GetAttribute("internaleventid") : std::string();
@@ -108,6 +108,8 @@ void ListInProject(TServiceCall& call, const std::string& id) {
     for (const TXMLNode& record : attendees.SelectNodes("qn:questionnaireattendee")) {
       const TXMLNode copy = AppendNodeCopy(record, entry);
       copy.RemoveAttribute("responsexml");
+      // The project's list tells the survey's owner from its other attendees.
+      copy.SetAttribute("questionnaireattendeetypeid", record.GetAttribute("isowner") == "1" ? "0" : "1");
     }
   } else if (old) {
     for (const TXMLNode& record : old.SelectNodes("qn:questionnaireattendee")) AppendNodeCopy(record, entry);

@@ -84,7 +84,9 @@
               </td>
               <xsl:if test="$item/@canscore = '1'">
                 <td>
-                  <input type="text" size="6" id="{$key};Type=Score" name="{$key};Type=Score" value="{$score/@score}"/>
+                  <input type="text" size="6" id="{$key};Type=Score" name="{$key};Type=Score" value="{$score/@score}">
+                    <xsl:attribute name="title">Score <xsl:value-of select="$item/@number"/> of <xsl:call-template name="respondent"/></xsl:attribute>
+                  </input>
                   <xsl:if test="$item/@canautoscore = '1'">
                     <span class="hint"> automatic: <xsl:value-of select="sum($item/eq:scores/eq:score[@optionid = $answer/eq:value/@optionid]/@score)"/></span>
                   </xsl:if>
