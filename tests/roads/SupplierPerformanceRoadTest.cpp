@@ -13,12 +13,30 @@
 
 #include "tests/client/documents/MailTestSupport.h"
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadReaders.h"
 
 namespace {
 
 using user_driver::TUser;
 
 constexpr const char* Logistics = "SC-2026-02 - Logistics partner review";
+constexpr const char* Steel = "SC-2026-01 - Steel supplier performance 2026";
+
+// openpyxl's reading of a workbook: whether a cell shows the text, then each picture of the
+// sheets' drawings as its kind and size in pixels.
+constexpr const char* WorkbookTextAndPictures = R"PY(
+import sys, zipfile, openpyxl
+from openpyxl.xml.functions import fromstring
+from openpyxl.drawing.spreadsheet_drawing import SpreadsheetDrawing
+from openpyxl.reader.drawings import get_rels_path, get_dependents
+p = sys.argv[1]; z = zipfile.ZipFile(p); ws = openpyxl.load_workbook(p).active
+print(any(c.value == sys.argv[2] for row in ws.iter_rows() for c in row))
+for n in sorted(x for x in z.namelist() if x.startswith('xl/drawings/drawing')):
+  d = SpreadsheetDrawing.from_tree(fromstring(z.read(n))); deps = get_dependents(z, get_rels_path(n))
+  for r in d._blip_rels:
+    e = r.anchor.pic.spPr.xfrm.ext
+    print('picture', z.read(deps[r.embed].target)[:4] == b'\x89PNG', round(e.cx / 9525), round(e.cy / 9525))
+)PY";
 
 class SupplierPerformanceRoad : public user_driver::TUserRoad {
 protected:
@@ -34,6 +52,13 @@ protected:
     user.ExpandRow(Logistics);
     user.ClickRow(Logistics);
     user.WaitForPageText("Logistics partner review");
+  }
+  // The logistics scorecard's open session, whose page holds the session's own commands.
+  static void OpenOpenSession(TUser& user) {
+    OpenLogistics(user);
+    user.ExpandRow("Sessions");
+    user.ClickRow("Second half 2026");
+    user.WaitForPageText("Manage evaluations");
   }
   static bool HasColumn(TUser& user, const std::string& caption) {
     const std::vector<std::string> columns = user.ColumnCaptions();
@@ -163,6 +188,157 @@ TEST_F(SupplierPerformanceRoad, APromptTypedForANewInputMetricShowsAsTyped) {
     user.WaitForWindowGone("Metric Administration");
   });
   Session(openPriceScore);
+}
+
+// The buyer scores both carriers from the session page's "Evaluate", saves, submits on the
+// service's page; "Manage evaluations" there shows the evaluation submitted, and so does the next
+// session, with its time.
+TEST_F(SupplierPerformanceRoad, AnEvaluationScoredFromTheSessionPageIsSubmittedInTheNextSession) {
+  Session([](TUser& user) {
+    OpenOpenSession(user);
+    EXPECT_NE(user.PageText().find("Not submitted"), std::string::npos) << user.PageText();
+    user.ClickPage("Evaluate");
+    user.WaitForWindow("Scorecard Evaluator (Second half 2026: Tess Tester)");
+    user.WaitForRow("Rhein Logistik AG");
+    EXPECT_EQ(user.CellText("Atlas Freight", 1), "Incomplete");
+    EXPECT_EQ(user.CellText("Rhein Logistik AG", 1), "Not Started");
+    user.WaitForPageText("Delivery (1 to 5)");
+    user.ClickPage("Delivery (1 to 5): Atlas Freight");
+    user.Press("Ctrl+A");
+    user.Type("5");
+    user.WaitForPageFieldText("5");
+    user.ClickPage("Delivery (1 to 5): Rhein Logistik AG");
+    user.Type("4");
+    user.WaitForPageFieldText("4");
+    user.ClickPage("Remarks: Rhein Logistik AG");
+    user.Type("Two missed pick-up slots in November.");
+    user.WaitForPageFieldText("Two missed pick-up slots in November.");
+    user.Click("Save");
+    user.WaitForText("Complete");
+    EXPECT_EQ(user.CellText("Atlas Freight", 1), "Complete");
+    EXPECT_EQ(user.CellText("Rhein Logistik AG", 1), "Complete");
+    user.Click("Submit Evaluations");
+    user.WaitForPageText("Submit it now?");
+    user.ClickPage("Submit");
+    user.WaitForPageText("This evaluation has been submitted.");
+    user.ChooseOverflowCommand("Close");
+    user.WaitForWindowGone("Scorecard Evaluator");
+    user.ClickPage("Manage evaluations");
+    user.WaitForWindow("Manage Evaluations");
+    user.WaitForRow("Tess Tester");
+    EXPECT_EQ(user.CellText("Tess Tester", 2), "Submitted");
+    user.Click("Close");
+    user.WaitForWindowGone("Manage Evaluations");
+  });
+  Session([](TUser& user) {
+    OpenOpenSession(user);
+    EXPECT_EQ(user.PageText().find("Not submitted"), std::string::npos) << user.PageText();
+    user.ClickPage("Manage evaluations");
+    user.WaitForWindow("Manage Evaluations");
+    user.WaitForRow("Tess Tester");
+    EXPECT_EQ(user.CellText("Tess Tester", 2), "Submitted");
+    EXPECT_FALSE(user.CellText("Tess Tester", 4).empty()) << "the submission's time";
+    user.Click("Close");
+    user.WaitForWindowGone("Manage Evaluations");
+  });
+}
+
+// A reminder three days before the evaluations are due, its e-mail written in the composer, is
+// stored as the reminders window closes; the next session lists it beside the sample's reminder
+// and shows its e-mail. The notifications page shows the sample's notification on the way.
+TEST_F(SupplierPerformanceRoad, AReminderAddedBeforeTheDueDateIsThereInTheNextSession) {
+  const auto openReminders = [](TUser& user) {
+    OpenLogistics(user);
+    user.Click("Reminders...");
+    user.WaitForWindow("Reminders and Notifications");
+    user.WaitForRow("1 weeks before due");
+  };
+  Session([&](TUser& user) {
+    openReminders(user);
+    user.WaitForPageText("Logistics partner review closes in one week");
+    user.Click("Create Reminder...");
+    user.WaitForWindow("Reminder Properties");
+    EXPECT_EQ(user.FieldText("From:"), "Buyer Ltd (Tess Tester)") << "the buyer edits the scorecard and sends it";
+    user.TypeInto("When it is:", "3");
+    // The unit's drop-down beside it takes the keys of its item.
+    user.Press("Tab");
+    user.Type("days");
+    user.Click("Users with the evaluate permission (internal), whose status is:");
+    user.Click("Users with the edit scorecard permission");
+    user.Click("...");
+    user.WaitForWindow("E-mail Document");
+    user.TypeInto("Subject:", "Logistics review due in three days");
+    user.ClickIntoPageEditor();
+    user.Type("Please finish your carrier scores before Friday.");
+    user.WaitForPageText("Please finish your carrier scores before Friday.");
+    user.Click("Save");
+    user.WaitForWindowGone("E-mail Document");
+    EXPECT_EQ(user.FieldText("Send:"), "Logistics review due in three days");
+    user.Click("OK");
+    user.WaitForWindowGone("Reminder Properties");
+    user.WaitForRow("3 days before due");
+    user.Click("Notifications");
+    user.WaitForRow("Status becomes not submitted");
+    user.Click("Reminders");
+    user.WaitForRow("3 days before due");
+    user.CloseWindow("Reminders and Notifications");
+    user.WaitForWindowGone("Reminders and Notifications");
+  });
+  Session([&](TUser& user) {
+    openReminders(user);
+    user.ClickRow("3 days before due");
+    user.WaitForPageText("Logistics review due in three days");
+    EXPECT_EQ(user.RowsShowing("1 weeks before due"), 1);
+    user.CloseWindow("Reminders and Notifications");
+    user.WaitForWindowGone("Reminders and Notifications");
+  });
+}
+
+// The steel scorecard's reports: a subject's report shows both subjects' results; the page goes
+// to a workbook the desktop opens (its text in a cell, its chart as a picture of the chart's
+// size), and both subjects' reports into one archive where the user saves it.
+TEST_F(SupplierPerformanceRoad, TheReportsWindowExportsASubjectsReportAndBothSubjectsReports) {
+  const std::string archive = Folder() + "/steel-subject-reports.zip";
+  Session([&](TUser& user) {
+    OpenModule(user);
+    user.ExpandRow("My Scorecards");
+    user.ExpandRow(Steel);
+    user.ClickRow(Steel);
+    user.WaitForPageText("Quarterly rating of the sheet and coil suppliers");
+    user.Click("Scorecard Reporting...");
+    user.WaitForWindow("Supplier Performance Management Reports");
+    // Signed in to the report site, the window shows the summary first.
+    user.WaitForPageText("Choose a report in the tree to see the current results.");
+    user.ExpandRow("Subject detail");
+    user.ClickRow("Nordwerk Components GmbH");
+    user.WaitForPageText("Sheffield Sheet Ltd");
+    user.ChooseMenu({"Export", "Export Page To Excel..."});
+    ASSERT_EQ(OpenedFiles(1).size(), 1u) << "the workbook is opened";
+    user.ChooseMenu({"Export", "Export Subject Reports..."});
+    user.WaitForWindow("Export Scorecards");
+    user.WaitForRow("Sheffield Sheet Ltd");
+    user.Click("Check All");
+    user.Click("OK");
+    user.WaitForText("File name:");
+    user.TypeInto("File name:", archive);
+    user.Press("Return");
+    user.WaitForText("Would you like to open this file now?");
+    user.Click("No");
+    user.WaitForTextGone("Would you like to open this file now?");
+    user.CloseWindow("Supplier Performance Management Reports");
+    user.WaitForWindowGone("Supplier Performance Management Reports");
+  });
+  const std::vector<std::string> opened = OpenedFiles();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(opened[0]).extension(), ".xlsx");
+  EXPECT_EQ(road_readers::RunPython(WorkbookTextAndPictures, {opened[0], "Nordwerk Components GmbH"}),
+            "True\npicture True 480 110\n");
+  EXPECT_EQ(road_readers::RunPython("import sys,zipfile\n"
+                                    "z = zipfile.ZipFile(sys.argv[1])\n"
+                                    "print(sorted(z.namelist()))\n"
+                                    "print(all(z.read(n)[:2] == b'PK' for n in z.namelist()))\n",
+                                    {archive}),
+            "['Nordwerk Components GmbH - Scorecard.xlsx', 'Sheffield Sheet Ltd - Scorecard.xlsx']\nTrue\n");
 }
 
 }  // namespace
