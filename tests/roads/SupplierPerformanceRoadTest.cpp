@@ -119,6 +119,9 @@ TEST_F(SupplierPerformanceRoad, ANewScorecardIsWeightedByItsAuthorAndCountedOnTh
     user.Click("New Scorecard...");
     user.WaitForWindow("Scorecard Properties Wizard");
     user.TypeInto("Scorecard Name:", "Warehouse partners 2027");
+    user.TypeInto("Description:", "Quarterly review");
+    user.Press("Return");
+    user.Type("of the warehouse partners");
     user.Click("Next >");
     user.Click("Next >");
     user.WaitForRow("Tess Tester");
@@ -150,7 +153,19 @@ TEST_F(SupplierPerformanceRoad, ANewScorecardIsWeightedByItsAuthorAndCountedOnTh
     OpenModule(user);
     user.WaitForPageText("My scorecards\t3");
     user.ExpandRow("My Scorecards");
-    user.WaitForRow("SC-2026-03 - Warehouse partners 2027");
+    user.ExpandRow("SC-2026-03 - Warehouse partners 2027");
+    user.ClickRow("SC-2026-03 - Warehouse partners 2027");
+    // The description's two lines, and the inputs of the overall score on a section of their own.
+    user.WaitForPageText("Quarterly review\nof the warehouse partners");
+    user.Click("Edit Scorecard...");
+    user.WaitForWindow("Scorecard Editor: SC-2026-03 - Warehouse partners 2027");
+    user.WaitForRow("1. Overall score");
+    EXPECT_TRUE(user.RowShown("1.1. DeliveryScore"));
+    EXPECT_TRUE(user.RowShown("1.2. QualityScore"));
+    user.CloseWindow("Scorecard Editor");
+    user.WaitForText("Do you want to create sessions at this time?");
+    user.Click("No");
+    user.WaitForWindowGone("Scorecard Editor");
   });
 }
 
@@ -277,8 +292,17 @@ TEST_F(SupplierPerformanceRoad, AReminderAddedBeforeTheDueDateIsThereInTheNextSe
     user.Click("OK");
     user.WaitForWindowGone("Reminder Properties");
     user.WaitForRow("3 days before due");
+    // The sample's notification as its dialog shows it, left as it was.
     user.Click("Notifications");
     user.WaitForRow("Status becomes not submitted");
+    user.DoubleClickRow("Status becomes not submitted");
+    user.WaitForWindow("Notification Properties");
+    EXPECT_EQ(user.FieldText("Any evaluator's status becomes"), "Not Submitted");
+    EXPECT_TRUE(user.IsChecked("The evaluator whose status changed"));
+    EXPECT_TRUE(user.IsChecked("Users with the edit scorecard permission"));
+    EXPECT_FALSE(user.IsChecked("Notification Creator (tess@buyer.example)"));
+    user.Click("Cancel");
+    user.WaitForWindowGone("Notification Properties");
     user.Click("Reminders");
     user.WaitForRow("3 days before due");
     user.CloseWindow("Reminders and Notifications");
@@ -288,6 +312,9 @@ TEST_F(SupplierPerformanceRoad, AReminderAddedBeforeTheDueDateIsThereInTheNextSe
     openReminders(user);
     user.ClickRow("3 days before due");
     user.WaitForPageText("Logistics review due in three days");
+    const std::string page = user.PageText();
+    EXPECT_NE(page.find("Please finish your carrier scores before Friday."), std::string::npos) << page;
+    EXPECT_NE(page.find("Users with the edit scorecard permission"), std::string::npos) << page;
     EXPECT_EQ(user.RowsShowing("1 weeks before due"), 1);
     user.CloseWindow("Reminders and Notifications");
     user.WaitForWindowGone("Reminders and Notifications");
@@ -314,6 +341,8 @@ TEST_F(SupplierPerformanceRoad, TheReportsWindowExportsASubjectsReportAndBothSub
     user.WaitForPageText("Sheffield Sheet Ltd");
     user.ChooseMenu({"Export", "Export Page To Excel..."});
     ASSERT_EQ(OpenedFiles(1).size(), 1u) << "the workbook is opened";
+    user.ChooseMenu({"Export", "Export Page to Word..."});
+    ASSERT_EQ(OpenedFiles(2).size(), 2u) << "the document is opened";
     user.ChooseMenu({"Export", "Export Subject Reports..."});
     user.WaitForWindow("Export Scorecards");
     user.WaitForRow("Sheffield Sheet Ltd");
@@ -329,16 +358,133 @@ TEST_F(SupplierPerformanceRoad, TheReportsWindowExportsASubjectsReportAndBothSub
     user.WaitForWindowGone("Supplier Performance Management Reports");
   });
   const std::vector<std::string> opened = OpenedFiles();
-  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(std::filesystem::path(opened[0]).extension(), ".xlsx");
   EXPECT_EQ(road_readers::RunPython(WorkbookTextAndPictures, {opened[0], "Nordwerk Components GmbH"}),
             "True\npicture True 480 110\n");
+  // python-docx's reading of the document: the chart as a picture of its size, the page's text.
+  EXPECT_EQ(std::filesystem::path(opened[1]).extension(), ".docx");
+  EXPECT_EQ(road_readers::RunPython("import sys,docx\n"
+                                    "d = docx.Document(sys.argv[1])\n"
+                                    "for s in d.inline_shapes: print('picture', s.width, s.height)\n"
+                                    "print(any(sys.argv[2] in c.text for t in d.tables for r in t.rows for c in r.cells)"
+                                    " or any(sys.argv[2] in p.text for p in d.paragraphs))\n",
+                                    {opened[1], "Nordwerk Components GmbH"}),
+            "picture 4572000 1047750\nTrue\n");
   EXPECT_EQ(road_readers::RunPython("import sys,zipfile\n"
                                     "z = zipfile.ZipFile(sys.argv[1])\n"
                                     "print(sorted(z.namelist()))\n"
                                     "print(all(z.read(n)[:2] == b'PK' for n in z.namelist()))\n",
                                     {archive}),
             "['Nordwerk Components GmbH - Scorecard.xlsx', 'Sheffield Sheet Ltd - Scorecard.xlsx']\nTrue\n");
+}
+
+// A closed session's evaluations as the buyer manages them from the session page: the buyer's own
+// submitted evaluation viewed from "View my evaluation", the supplier's submission taken back in
+// "Manage evaluations" (its view read there); the next session sees it not submitted.
+TEST_F(SupplierPerformanceRoad, ASubmissionTakenBackInManageEvaluationsIsOpenInTheNextSession) {
+  const auto openFirstQuarter = [](TUser& user) {
+    OpenModule(user);
+    user.ExpandRow("My Scorecards");
+    user.ExpandRow(Steel);
+    user.ClickRow(Steel);
+    user.ExpandRow("Sessions");
+    user.ClickRow("Q1 2026 review");
+    user.WaitForPageText("Manage evaluations");
+  };
+  const auto openManager = [](TUser& user) {
+    user.ClickPage("Manage evaluations");
+    user.WaitForWindow("Manage Evaluations");
+    user.WaitForRow("Jonas Keller");
+  };
+  Session([&](TUser& user) {
+    openFirstQuarter(user);
+    EXPECT_EQ(user.PageText().find("Not submitted"), std::string::npos) << user.PageText();
+    user.ClickPage("View my evaluation");
+    user.WaitForWindow("Scorecard Evaluator (Q1 2026 review: Tess Tester)");
+    user.WaitForPageText("This evaluation has been submitted.");
+    EXPECT_FALSE(user.IsEnabled("Save")) << "a view saves nothing";
+    user.ChooseOverflowCommand("Close");
+    user.WaitForWindowGone("Scorecard Evaluator");
+    openManager(user);
+    EXPECT_EQ(user.CellText("Jonas Keller", 2), "Submitted");
+    user.ClickRow("Jonas Keller");
+    user.Click("View");
+    user.WaitForWindow("Scorecard Evaluator (Q1 2026 review: Jonas Keller)");
+    user.WaitForPageText("This evaluation has been submitted.");
+    user.ChooseOverflowCommand("Close");
+    user.WaitForWindowGone("Scorecard Evaluator");
+    user.ClickRow("Jonas Keller");
+    user.ChooseMenu({"Status", "Not Submitted"});
+    user.WaitForText("Not Submitted");
+    EXPECT_EQ(user.CellText("Jonas Keller", 2), "Not Submitted");
+    EXPECT_EQ(user.CellText("Tess Tester", 2), "Submitted");
+    user.Click("Close");
+    user.WaitForWindowGone("Manage Evaluations");
+  });
+  Session([&](TUser& user) {
+    openFirstQuarter(user);
+    EXPECT_NE(user.PageText().find("Not submitted"), std::string::npos) << user.PageText();
+    openManager(user);
+    EXPECT_EQ(user.CellText("Jonas Keller", 2), "Not Submitted");
+    EXPECT_EQ(user.CellText("Tess Tester", 2), "Submitted");
+    user.Click("Close");
+    user.WaitForWindowGone("Manage Evaluations");
+  });
+}
+
+// A session renamed in "Manage Sessions" is stored as the window closes with OK; the next session
+// shows it under the new name, in the tree and in the dialog the session page's "Session
+// properties" opens.
+TEST_F(SupplierPerformanceRoad, ASessionRenamedInManageSessionsShowsItsNameInTheNextSession) {
+  Session([](TUser& user) {
+    OpenLogistics(user);
+    user.Click("Manage Sessions...");
+    user.WaitForWindow("Manage Sessions");
+    user.WaitForRow("Second half 2026");
+    EXPECT_EQ(user.CellText("Second half 2026", 1), "Open for Evaluation");
+    user.DoubleClickRow("Second half 2026");
+    user.WaitForWindow("Session Properties");
+    EXPECT_EQ(user.FieldText("Name:"), "Second half 2026");
+    user.TypeInto("Name:", "Second half 2026, carriers");
+    user.Click("OK");
+    user.WaitForWindowGone("Session Properties");
+    user.WaitForRow("Second half 2026, carriers");
+    user.Click("OK");
+    user.WaitForWindowGone("Manage Sessions");
+    user.ExpandRow("Sessions");
+    user.WaitForRow("Second half 2026, carriers");
+  });
+  Session([](TUser& user) {
+    OpenLogistics(user);
+    user.ExpandRow("Sessions");
+    user.ClickRow("Second half 2026, carriers");
+    user.WaitForPageText("Session properties");
+    user.ClickPage("Session properties");
+    user.WaitForWindow("Session Properties");
+    EXPECT_EQ(user.FieldText("Name:"), "Second half 2026, carriers");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Session Properties");
+  });
+}
+
+// A scorecard deleted from the module's Edit menu is gone from the tree at once and in the next
+// session; the other scorecard stays.
+TEST_F(SupplierPerformanceRoad, AScorecardDeletedOnTheModuleTabIsGoneInTheNextSession) {
+  Session([](TUser& user) {
+    OpenLogistics(user);
+    user.ChooseMenu({"Edit", "Delete Scorecard..."});
+    user.WaitForText("Deleting this scorecard will also delete all sessions and evaluations");
+    user.Click("OK");
+    user.WaitForTextGone("Deleting this scorecard will also delete all sessions and evaluations");
+    user.WaitForTextGone(Logistics);
+  });
+  Session([](TUser& user) {
+    OpenModule(user);
+    user.ExpandRow("My Scorecards");
+    user.WaitForRow(Steel);
+    EXPECT_FALSE(user.RowShown(Logistics));
+  });
 }
 
 }  // namespace
