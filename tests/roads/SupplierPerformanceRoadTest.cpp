@@ -1,8 +1,12 @@
 // Roads of the supplier performance tab as the demo user walks them on the sample subdomain: the
 // logistics scorecard's attendees written to from their page (the message read back by Python's
 // email package), the scorecard editor's preview of the scorecard, a new scorecard made with the
-// wizard, weighted, and counted on the dashboard there and in the next session, and a new input
-// metric's typed prompt as the metric page shows it.
+// wizard, weighted, and counted on the dashboard there and in the next session, a new input
+// metric's typed prompt as the metric page shows it, an evaluation scored and submitted from the
+// session page's links, a submission viewed and taken back in "Manage Evaluations", a session
+// renamed in "Manage Sessions", a reminder written in the reminders window, the reports window's
+// page exported to a workbook and a document (read back with openpyxl and python-docx) and the
+// subjects' reports to an archive, and a scorecard deleted.
 
 #include <gtest/gtest.h>
 
