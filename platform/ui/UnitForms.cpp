@@ -233,8 +233,8 @@ void TForm::Close() { close(); }
 void TForm::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (FInModal) {
-    // Closing a modal form means Cancel.
-    SetModalResult(mrCancel);
+    // Closing a modal form means Cancel, unless the form says otherwise.
+    SetModalResult(FCloseBoxResult);
     if (!FModalLoop) return;
     CheckModalResult();
     return;

@@ -95,6 +95,9 @@ public:
   // FormClose: the save of what the form edited. What it raises is shown, and the form stays open
   // with its values and without a result, for another OK or a Cancel.
   std::function<void()> OnSave;
+  // What the close box (and Close) gives a modal form: Cancel, or OK for a form whose edits take
+  // effect as they are made (it has no OK or Cancel), so that its OnSave runs as it closes.
+  void SetCloseBoxResult(TModalResult value) { FCloseBoxResult = value; }
 
 protected:
   // The passes of creation; a descendant's passes run, then TForm's, which calls FormCreate.
@@ -127,6 +130,7 @@ private:
   TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
   TPosition FPosition = TPosition::poDesigned;
   TModalResult FModalResult = mrNone;
+  TModalResult FCloseBoxResult = mrCancel;
   bool FInModal = false;
   bool FModalClosed = false;
   TCloseAction FCloseAction = TCloseAction::caHide;

@@ -1650,6 +1650,53 @@ void TUser::ClickPage(const std::string& text, TWhere where) {
   });
 }
 
+void TUser::ClickIntoPageEditor(TWhere where) {
+  FImpl.Act(where, [&] {
+    const size_t count = FImpl.OnMain([] {
+      const std::vector<QWebEngineView*> views = PageViews();
+      for (QWebEngineView* view : views)
+        if (!PageAtRest(view)) throw TStepError("a page is still loading");
+      return views.size();
+    });
+    if (count == 0) throw TStepError("no page is shown");
+    // The editable area's top left, inside its padding, in CSS pixels of the view.
+    const QString script = QStringLiteral(R"JS(
+(function () {
+  if (document.readyState !== 'complete') return {loading: true};
+  var area = null;
+  if (document.designMode === 'on' && document.body) area = document.body;
+  if (!area) {
+    var list = document.querySelectorAll('[contenteditable=""], [contenteditable=true]');
+    for (var i = 0; i < list.length && !area; ++i) {
+      var r = list[i].getBoundingClientRect();
+      if (r.width > 0 && r.height > 0) area = list[i];
+    }
+  }
+  if (!area) return {};
+  area.scrollIntoView({block: 'start'});
+  var b = area.getBoundingClientRect();
+  return {x: b.left + Math.min(12, b.width / 2), y: Math.max(b.top, 0) + Math.min(10, b.height / 2)};
+})()
+)JS");
+    for (size_t which = 0; which < count; ++which) {
+      const QVariantMap found = FImpl.RunPageScript(script, which).toMap();
+      if (found.contains("loading")) throw TStepError("a page is still loading");
+      if (!found.contains("x")) continue;
+      const double x = found.value("x").toDouble(), y = found.value("y").toDouble();
+      FImpl.OnMain([x, y, which] {
+        QWebEngineView* view = PageView(which);
+        const double zoom = view->zoomFactor();
+        const QPoint at(static_cast<int>(x * zoom), static_cast<int>(y * zoom));
+        if (!view->rect().contains(at)) throw TStepError("the writing area lies outside the page's view");
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        PostClick(target, target->mapFrom(view, at));
+      });
+      return;
+    }
+    throw TStepError("no shown page is one a user writes in");
+  });
+}
+
 std::string TUser::PageText(TWhere where) {
   std::string text;
   FImpl.Step(where, [&] { text = S(FImpl.RunPageScript("document.body ? document.body.innerText : ''").toString()); });

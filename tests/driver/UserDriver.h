@@ -184,6 +184,9 @@ public:
   // Clicks a link, button or clickable element whose text (or value, title, alt) is that text,
   // by a mouse click at its place in the browser view; the main page is searched first.
   void ClickPage(const std::string& text, TWhere where = TWhere::current());
+  // Clicks into the writing area of the shown page a user writes in (an editor's page: in design
+  // mode, or an editable element), near its top left where the caret goes, for Type() to follow.
+  void ClickIntoPageEditor(TWhere where = TWhere::current());
   // The main page's rendered text.
   std::string PageText(TWhere where = TWhere::current());
   // The rendered text of the page shown in the docked panel of that caption ("Navigation").

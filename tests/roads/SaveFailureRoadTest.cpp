@@ -135,6 +135,40 @@ TEST_P(SaveFailureRoad, ANewCompanyStaysInItsWindowUntilTheServiceAnswers) {
   });
 }
 
+TEST_P(SaveFailureRoad, ARenamedSessionStaysInManageSessionsUntilTheServiceAnswers) {
+  const auto openLogistics = [](TUser& user) {
+    user.Click("Scroll Right");
+    user.Click("Supplier Performance Management");
+    user.ExpandRow("My Scorecards");
+    user.ExpandRow("SC-2026-02 - Logistics partner review");
+    user.ClickRow("SC-2026-02 - Logistics partner review");
+    user.WaitForPageText("Logistics partner review");
+  };
+  Session([&](TUser& user) {
+    openLogistics(user);
+    user.Click("Manage Sessions...");
+    user.WaitForWindow("Manage Sessions");
+    user.DoubleClickRow("Second half 2026");
+    user.WaitForWindow("Session Properties");
+    user.TypeInto("Name:", "Second half 2026, carriers");
+    user.Click("OK");
+    user.WaitForWindowGone("Session Properties");
+    FailTheNextSave();
+    user.Click("OK");
+    AnswerTheFailure(user, "Manage Sessions");
+    EXPECT_TRUE(user.RowShown("Second half 2026, carriers"));
+    BringTheServiceBack();
+    user.Click("OK");
+    user.WaitForWindowGone("Manage Sessions");
+  });
+  Session([&](TUser& user) {
+    openLogistics(user);
+    user.ExpandRow("Sessions");
+    user.WaitForRow("Second half 2026, carriers");
+    EXPECT_EQ(user.RowsShowing("Second half 2026, carriers"), 1);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(, SaveFailureRoad, ::testing::Values(TSaveFailure::Stopped, TSaveFailure::Answers500),
                          [](const ::testing::TestParamInfo<TSaveFailure>& info) {
                            return info.param == TSaveFailure::Stopped ? "ServiceStopped" : "ServiceAnswers500";

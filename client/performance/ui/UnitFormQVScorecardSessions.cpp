@@ -287,8 +287,11 @@ void TFormQVScorecardSessions::ManageTriggers() {
   if (!FModel->CanManageTriggers() || !GQuarnelServer) return;
   TQVScorecard& copy = FModel->WorkingCopy();
   auto window = CreateForm<TFormQVScorecardTriggerManagement>(nullptr, FRoles);
+  // Sent as the window closes: a failed send keeps it open with the edits.
+  window->OnSave = [&] {
+    if (window->Changed()) SendScorecardTriggerLists(*GQuarnelServer, copy);
+  };
   if (!window->Execute(copy)) return;
-  SendScorecardTriggerLists(*GQuarnelServer, copy);
   // The source takes both lists as stored, so that it does not hold notifications the service no
   // longer has.
   if (TQVScorecard* source = FModel->Source()) {

@@ -334,6 +334,8 @@ TFormQVScorecardTriggerManagement::TFormQVScorecardTriggerManagement(QWidget* ow
   SetName("FormQVScorecardTriggerManagement");
   SetCaption("Reminders and Notifications");
   SetPosition(TPosition::poScreenCenter);
+  // Every edit is made on the scorecard's lists at once; closing the window keeps them.
+  SetCloseBoxResult(mrOk);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   PageControl = new QTabWidget(this);

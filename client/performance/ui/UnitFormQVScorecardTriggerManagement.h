@@ -112,7 +112,8 @@ public:
   explicit TFormQVScorecardTriggerManagement(QWidget* owner = nullptr, TQVPermissionRoles* roles = nullptr);
   ~TFormQVScorecardTriggerManagement() override;
 
-  // True when a page reports a change.
+  // True when a page reports a change. The window closes with OK (its edits are made as they
+  // come), so the caller's OnSave sends the lists before it closes.
   bool Execute(TQVScorecard& scorecard);
   // What Execute does before the window shows.
   void Load(TQVScorecard& scorecard);

@@ -418,11 +418,12 @@ void TFrameSupplierPerformanceManagement::ManageSessions() {
   ReloadScorecardNode(*helper);
   TQVScorecard& scorecard = helper->Scorecard();
   auto window = CreateForm<TFormQVScorecardSessions>(nullptr, ScorecardRoles());
+  // The window's copy is sent as it closes with OK: a refused save keeps the window open with the
+  // edits, and the tree's scorecard takes them only once the service has.
+  window->OnSave = [&] { UpdateDataObject(Session(), window->GetScorecard().GetSessions()); };
   if (!window->Execute(&scorecard, &InputMetricDefinitions(), false)) return;
-  TQVScorecardSessions& sessions = scorecard.GetSessions();
   helper->DeleteChildren();
-  sessions.SetXML(window->GetScorecard().GetSessions().GetXML());
-  UpdateDataObject(Session(), sessions);
+  scorecard.GetSessions().SetXML(window->GetScorecard().GetSessions().GetXML());
   FrameTreeView->Select(node);
   ReloadScorecardNode(*helper);
   ReloadTwinScorecardNode(node);
@@ -482,8 +483,11 @@ void TFrameSupplierPerformanceManagement::ManageTriggers() {
   if (!helper) throw EQuarnelError(Text(SErrorNoScorecardSelected));
   TQVScorecard& scorecard = helper->Scorecard();
   auto window = CreateForm<TFormQVScorecardTriggerManagement>(nullptr, ScorecardRoles());
+  // Sent as the window closes: a failed send keeps it open with the edits.
+  window->OnSave = [&] {
+    if (window->Changed()) SendScorecardTriggerLists(Session(), scorecard);
+  };
   if (!window->Execute(scorecard)) return;
-  SendScorecardTriggerLists(Session(), scorecard);
   TreeViewChange();
 }
 

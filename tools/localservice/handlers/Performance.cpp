@@ -727,11 +727,13 @@ std::string EvaluationHtml(const TEvaluationPage& page, const TScorecardPageRequ
             FieldValueText(ValueOf(EvaluationOf(page.Session, attendeeId, subjectId), definitionId), IsTextField(field));
         html += "<td data-subject=\"" + PageText(subjectId) + "\">";
         const std::string disabled = readOnly ? " disabled" : "";
+        // The field's tooltip names the metric and the subject, as its row and column do.
+        const std::string title = " title=\"" + PageText(caption + ": " + subject.GetAttribute("name")) + "\"";
         if (IsTextField(field))
-          html += "<textarea id=\"" + PageText(name) + "\" name=\"" + PageText(name) + "\" rows=\"2\" cols=\"30\"" +
-                  disabled + ">" + PageText(value) + "</textarea>";
+          html += "<textarea id=\"" + PageText(name) + "\" name=\"" + PageText(name) + "\"" + title +
+                  " rows=\"2\" cols=\"30\"" + disabled + ">" + PageText(value) + "</textarea>";
         else
-          html += "<input type=\"number\" id=\"" + PageText(name) + "\" name=\"" + PageText(name) + "\" min=\"" +
+          html += "<input type=\"number\" id=\"" + PageText(name) + "\" name=\"" + PageText(name) + "\"" + title + " min=\"" +
                   PageText(field.Definition ? field.Definition.GetAttribute("minimum") : "") + "\" max=\"" +
                   PageText(field.Definition ? field.Definition.GetAttribute("maximum") : "") + "\" value=\"" +
                   PageText(value) + "\"" + disabled + ">";

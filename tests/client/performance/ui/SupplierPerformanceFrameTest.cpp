@@ -1,10 +1,15 @@
 // The supplier-performance frame over the stand-in's sample scorecards: the tree the dashboard
 // gives, lists and sessions fetched on first use, each node's page, the page links, and deleting
-// a scorecard (seen by a new login).
+// a scorecard (seen by a new login), and the sessions and reminders windows that save as they
+// close: a failed save keeps them open with the edits.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <iostream>
 
 #include <memory>
@@ -16,6 +21,9 @@
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/performance/UnitQVScorecard.h"
+#include "client/performance/ui/UnitFormQVScorecardSessionProperties.h"
+#include "client/performance/ui/UnitFormQVScorecardSessions.h"
+#include "client/performance/ui/UnitFormQVScorecardTriggerManagement.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -207,6 +215,78 @@ TEST_F(SupplierPerformanceFrame, DeletingAScorecardRemovesItFromBothBranches) {
   // A new login sees it gone.
   Frame->Refresh();
   EXPECT_EQ(Child(At({"All Scorecards"}), Steel), nullptr);
+}
+
+// The logistics scorecard received and selected, as the window commands need it.
+TTreeNode* SelectReceivedScorecardNode(TTreeView& tree, TTreeNode* node, TFrameSupplierPerformanceManagement& frame) {
+  if (!node) return nullptr;
+  node->Expand(false);
+  tree.SetSelected(node);
+  frame.UpdateActions();
+  return node;
+}
+
+// "Manage Sessions" sends the sessions as it closes with OK: with the service gone the failure is
+// told while the window is still open with the renamed session, and the tree keeps the stored one.
+TEST_F(SupplierPerformanceFrame, AFailedSessionsSaveKeepsTheWindowOpenWithTheEdit) {
+  TTreeNode* logistics = SelectReceivedScorecardNode(Tree(), At({"My Scorecards", Logistics}), *Frame);
+  ASSERT_NE(logistics, nullptr);
+  ASSERT_TRUE(Frame->ActionManageSessions->isEnabled());
+  QPointer<TFormQVScorecardSessions> window;  // null once the window is gone
+  Prompt.ExpectModal("TFormQVScorecardSessions", [&](IModalForm& modal) -> TModalResult {
+    window = dynamic_cast<TFormQVScorecardSessions*>(&modal);
+    window->ListView->topLevelItem(0)->setSelected(true);
+    Prompt.ExpectModal("TFormQVScorecardSessionProperties", [](IModalForm& dialogModal) -> TModalResult {
+      auto& dialog = dynamic_cast<TFormQVScorecardSessionProperties&>(dialogModal);
+      dialog.EditName->setText("Second half 2026, extended");
+      dialog.ButtonOK->click();
+      return dialog.ModalResult();
+    });
+    window->ActionEditSession->trigger();
+    World.Service->Stop();
+    Prompt.ExpectMessageDlg("", mrOk);  // the failed connection
+    window->ButtonOK->click();
+    return window->ModalResult();
+  });
+  std::string rowWithTheMessage;
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (call.Kind == TPromptKind::pkMessageDlg && window && window->IsModal())
+      rowWithTheMessage = window->ListView->topLevelItem(0)->text(0).toStdString();
+  };
+  Frame->ActionManageSessions->trigger();
+  Prompt.OnPrompt = nullptr;
+  EXPECT_EQ(rowWithTheMessage, "Second half 2026, extended") << "the window had closed before its save failed";
+  EXPECT_EQ(Texts(Child(logistics, "Sessions")), std::vector<std::string>{"Second half 2026"})
+      << "the tree's scorecard keeps the stored session";
+}
+
+// "Reminders and Notifications" edits the scorecard's lists as they are made and sends them as it
+// closes from its close box: with the service gone the failure is told while it is still open,
+// the deleted reminder still gone from its list.
+TEST_F(SupplierPerformanceFrame, AFailedRemindersSaveKeepsTheWindowOpenWithTheChange) {
+  ASSERT_NE(SelectReceivedScorecardNode(Tree(), At({"My Scorecards", Logistics}), *Frame), nullptr);
+  ASSERT_TRUE(Frame->ActionManageTriggers->isEnabled());
+  QPointer<TFormQVScorecardTriggerManagement> window;
+  Prompt.ExpectModal("TFormQVScorecardTriggerManagement", [&](IModalForm& modal) -> TModalResult {
+    window = dynamic_cast<TFormQVScorecardTriggerManagement*>(&modal);
+    TFrameQVScorecardTriggerReminders& reminders = *window->FrameQVScorecardTriggerReminders;
+    EXPECT_EQ(reminders.TreeView->topLevelItemCount(), 1);
+    Prompt.ExpectMessageDlg("Are you sure you want to delete the selected reminder?", mrOk);
+    reminders.ActionDelete->trigger();
+    World.Service->Stop();
+    Prompt.ExpectMessageDlg("", mrOk);  // the failed connection
+    window->Close();
+    return window->ModalResult();
+  });
+  int remindersWithTheMessage = -1;
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (call.Kind == TPromptKind::pkMessageDlg && window && window->IsModal() &&
+        call.Text.find("delete the selected reminder") == std::string::npos)
+      remindersWithTheMessage = window->FrameQVScorecardTriggerReminders->TreeView->topLevelItemCount();
+  };
+  Frame->ActionManageTriggers->trigger();
+  Prompt.OnPrompt = nullptr;
+  EXPECT_EQ(remindersWithTheMessage, 0) << "the window had closed before its save failed";
 }
 
 }  // namespace
