@@ -451,6 +451,14 @@ TEST_F(LocalServiceTest, HostileAnswersComeWithANormalHeadOneRequestEach) {
   EXPECT_NE(AfterHead(Post(LocalServiceSslPath, request).Body).find("<qn:connection"), std::string::npos);
 }
 
+// An answer with its digits blanked: two answers to the same request differ only in the server's
+// time, which may pass a second between them.
+static std::string WithoutDigits(std::string text) {
+  for (char& c : text)
+    if (c >= '0' && c <= '9') c = '0';
+  return text;
+}
+
 TEST_F(LocalServiceTest, ATrickledAnswerArrivesWholeButSlowlyAndACutOneStopsHalfway) {
   const std::string request = "data=" + Envelope("<qn:update " + Qn + "/>");
   const THttpResponse normal = Post(LocalServiceSslPath, request);
@@ -470,7 +478,7 @@ TEST_F(LocalServiceTest, ATrickledAnswerArrivesWholeButSlowlyAndACutOneStopsHalf
   const auto start = std::chrono::steady_clock::now();
   const THttpResponse slow = FClient.Perform(trickled);
   EXPECT_TRUE(slow.Completed) << slow.Error;
-  EXPECT_EQ(body, normal.Body);
+  EXPECT_EQ(WithoutDigits(body), WithoutDigits(normal.Body));
   // Many pieces (how many the client takes at once depends on the machine).
   EXPECT_GT(pieces, 10);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5 * normal.Body.size() / 2));
@@ -482,7 +490,7 @@ TEST_F(LocalServiceTest, ATrickledAnswerArrivesWholeButSlowlyAndACutOneStopsHalf
   const THttpResponse stopped = FClient.Perform(cut);
   EXPECT_FALSE(stopped.Completed);
   EXPECT_EQ(stopped.CurlCode, 18);  // a partial answer
-  EXPECT_EQ(body, normal.Body.substr(0, normal.Body.size() / 2));
+  EXPECT_EQ(WithoutDigits(body), WithoutDigits(normal.Body.substr(0, normal.Body.size() / 2)));
 }
 
 TEST_F(LocalServiceTest, RecordsRequestsAndResetForgetsThem) {
