@@ -739,6 +739,10 @@ std::string TFrameContractManagement::StatusText(int panel) const {
 }
 
 void TFrameContractManagement::UpdateContractCount() {
+  if (FrameTreeView->CurrentLoadFailed()) {
+    StatusPanels[0]->setText(Q(Text(SMessageContractListFailed)));
+    return;
+  }
   TTreeNodeHelperContractManagement* helper = FrameTreeView->CurrentHelper();
   TQVContractList* list = HelperIs<TTreeNodeHelperAccessLevelRoot>(helper) ? nullptr : FrameTreeView->CurrentList();
   StatusPanels[0]->setText(list ? Q(Format(Text(SFormatContractCount), {list->Count()})) : QString());

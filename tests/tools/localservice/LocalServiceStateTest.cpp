@@ -387,6 +387,7 @@ TEST_F(LocalServiceState, BidderAndBuyerSignInWithTheirOwnIdentityAndRole) {
   } cases[] = {
       {"tester", "secret", "42", "0", "1", "420"},
       {"bidder", "bidder", "43", "1", "2", "430"},
+      {"aquist", "approve", "46", "0", "1", "420"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.User);
