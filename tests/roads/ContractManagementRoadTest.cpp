@@ -1,12 +1,16 @@
 // Roads through contract management on the sample subdomain: an approval rule written in its
 // condition grid by mouse sends a new contract (its party chosen in the company picker) to the
-// rule's approver, who signs in as herself and approves it; a search written in the search grid
-// by mouse is saved, found again in the next session, and a run of it that the service fails
-// shows its failure where the list's count stood, under the saved search's own breadcrumb.
+// rule's approver, who signs in as herself and approves it; a sample contract's attendee removed
+// and a party added in its properties; a contract read and tagged and a column hidden, kept for
+// the next session; a search written in the search grid by mouse is saved, found again in the
+// next session, and a run of it that the service fails shows its failure where the list's count
+// stood, under the saved search's own breadcrumb.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/driver/UserDriver.h"
 
@@ -131,6 +135,83 @@ TEST_F(ContractManagementRoad, ANewContractGoesToTheApproverOfTheRuleWrittenByMo
     user.WaitForPageText("Approval\tApproved");
     user.WaitForPageText("Rates agreed with Atlas Freight.");
     user.WaitForPageText("Atlas Freight\t(no attendees)");
+  });
+}
+
+// In a sample contract's properties an attendee is removed (after the question) and a party is
+// added through the company picker; the next session's page of the contract shows both changes.
+TEST_F(ContractManagementRoad, AnAttendeeRemovedAndAPartyAddedInTheContractsPropertiesAreSeenInTheNextSession) {
+  const std::string sample = "Credit Pack Ltd. - label printing 2026";
+  const auto openSample = [&](TUser& user) {
+    OpenContractManagement(user);
+    user.ExpandRow("All Contracts");
+    user.ClickRow("Inbox");
+    user.TypeInto("Search:", "label printing");
+    user.ClickRow(sample);
+    user.WaitForPageText("Contract Type\tMaster services agreement");
+  };
+  Session([&](TUser& user) {
+    openSample(user);
+    user.WaitForPageText("Credit Pack Ltd.\tCal Credit");
+    user.ChooseMenu({"Edit", "Edit Contract..."});
+    user.WaitForWindow("Contract Properties");
+    EXPECT_EQ(user.FieldText("Contract Name: *"), sample);
+    user.Click("Next >");
+    user.ClickRow("Cal Credit");
+    user.Click("Remove");
+    user.WaitForText("Are you sure you want to remove the attendee \"Cal Credit\"?");
+    user.Click("OK");
+    user.WaitForTextGone("Are you sure you want to remove the attendee \"Cal Credit\"?");
+    EXPECT_FALSE(user.RowShown("Cal Credit"));
+    user.Click("Add Party...");
+    user.WaitForWindow("Companies and Users");
+    user.ClickRow("Atlas Freight");
+    user.Click("OK");
+    user.WaitForWindowGone("Companies and Users");
+    user.WaitForRow("Atlas Freight");
+    user.Click("Finish");
+    user.WaitForWindowGone("Contract Properties");
+  });
+  Session([&](TUser& user) {
+    openSample(user);
+    user.WaitForPageText("Atlas Freight\t(no attendees)");
+    user.WaitForPageText("Credit Pack Ltd.\t(no attendees)");
+    EXPECT_EQ(user.PageText().find("Cal Credit"), std::string::npos) << user.PageText();
+  });
+}
+
+// A contract read by picking it and tagged To-Do from the list's Tag menu, and a column hidden
+// from the header's menu: the next session shows the marks and the list without the column.
+TEST_F(ContractManagementRoad, AContractsMarksAndAHiddenColumnAreKeptForTheNextSession) {
+  const std::string contract = "Credit Pack Ltd. - display stands 2026";
+  const auto openNorthernEurope = [&](TUser& user) {
+    OpenContractManagement(user);
+    user.ExpandRow("All Contracts");
+    user.ExpandRow("Inbox");
+    user.ExpandRow("Packaging");
+    user.ExpandRow("Cartons and trays");
+    user.ClickRow("Northern Europe");
+    user.WaitForPageText("Cartons and trays > Northern Europe");
+    user.WaitForStatusText("2 contract(s) in this list");
+    user.WaitForRow(contract);
+  };
+  Session([&](TUser& user) {
+    openNorthernEurope(user);
+    user.ClickRow(contract);
+    user.WaitForPageText("Your marks\tRead");
+    user.ChooseMenu({"Tag", "To-Do"});
+    user.WaitForPageText("Your marks\tRead, To-Do");
+    user.RightClickHeader("Contract Description");
+    user.ChooseOpenMenuItem("Contract Description");
+    user.WaitForTextGone("Contract Description");
+  });
+  Session([&](TUser& user) {
+    openNorthernEurope(user);
+    const std::vector<std::string> columns = user.ColumnCaptions();
+    EXPECT_EQ(std::count(columns.begin(), columns.end(), "Contract Description"), 0);
+    EXPECT_EQ(std::count(columns.begin(), columns.end(), "Contract Name"), 1);
+    user.ClickRow(contract);
+    user.WaitForPageText("Your marks\tRead, To-Do");
   });
 }
 

@@ -375,6 +375,8 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   };
   grid.OnMoveFilterExecuted = [this] { MoveFilterExecuted(); };
   FrameContractGrid->OnSelectionChanged = [this] { Run([this] { GridSelectionChanged(); }); };
+  // The contract's page shows the user's marks: it follows a change of them.
+  FrameContractGrid->OnMarksChanged = [this] { Run([this] { GridSelectionChanged(); }); };
   FrameContractGrid->OnDblClick = [this] { ActionEditContractExecute(); };
 
   FLinkActions = std::make_unique<TFunctionWebBrowserActionList>([this](const std::string& name) -> std::optional<bool> {
