@@ -58,6 +58,9 @@ TEST_F(ContractManagementRoad, ANewContractGoesToTheApproverOfTheRuleWrittenByMo
     user.ChooseMenu({"File", "Contract Administration..."});
     user.WaitForWindow("Contract Administration");
     user.Click("Approvals");
+    // The sample's two rules, read before a new one is added.
+    user.WaitForRow("Contract Type equals \"Master services agreement\"");
+    EXPECT_EQ(user.RowsShowing("Buyer Ltd (Tess Tester)"), 2);
     user.Click("New");
     user.WaitForWindow("Approval Rule Properties");
     WriteClause(user, "Contract Name", "contains", "pallet wrap");
