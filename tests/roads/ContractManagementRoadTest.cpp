@@ -1,7 +1,8 @@
 // Roads through contract management on the sample subdomain: an approval rule written in its
 // condition grid by mouse sends a new contract (its party chosen in the company picker) to the
 // rule's approver, who signs in as herself and approves it; a sample contract's attendee removed
-// and a party added in its properties; a contract read and tagged and a column hidden, kept for
+// and a party added in its properties; a party renamed and a supplier's attendee removed in two
+// contracts at once; a contract read and tagged and a column hidden, kept for
 // the next session; a search written in the search grid by mouse is saved, found again in the
 // next session, and a run of it that the service fails shows its failure where the list's count
 // stood, under the saved search's own breadcrumb.
@@ -180,6 +181,54 @@ TEST_F(ContractManagementRoad, AnAttendeeRemovedAndAPartyAddedInTheContractsProp
     user.WaitForPageText("Atlas Freight\t(no attendees)");
     user.WaitForPageText("Credit Pack Ltd.\t(no attendees)");
     EXPECT_EQ(user.PageText().find("Cal Credit"), std::string::npos) << user.PageText();
+  });
+}
+
+// Both contracts of a folder picked (a click and Shift+Down) and their attendees managed at once:
+// the shared party renamed, a supplier's attendee removed; the next session's pages of both show it.
+TEST_F(ContractManagementRoad, APartyRenamedAndAnAttendeeRemovedInTwoContractsAtOnceAreSeenInTheNextSession) {
+  const std::string first = "Northwind Packaging - corrugated cartons 2026";
+  const std::string second = "Credit Pack Ltd. - display stands 2026";
+  const auto openNorthernEurope = [&](TUser& user) {
+    OpenContractManagement(user);
+    user.ExpandRow("All Contracts");
+    user.ExpandRow("Inbox");
+    user.ExpandRow("Packaging");
+    user.ExpandRow("Cartons and trays");
+    user.ClickRow("Northern Europe");
+    user.WaitForRow(first);
+    user.WaitForRow(second);
+  };
+  Session([&](TUser& user) {
+    openNorthernEurope(user);
+    user.ClickRow(first);
+    user.Press("Shift+Down");
+    EXPECT_TRUE(user.RowHighlighted(first));
+    EXPECT_TRUE(user.RowHighlighted(second));
+    user.Click("Manage Attendees");
+    user.WaitForWindow("Manage Attendees (Multiple Contracts)");
+    EXPECT_EQ(user.RowsShowing("Tess Tester"), 1) << "in both contracts, shown once";
+    user.ClickRow("Buyer Ltd");
+    user.Click("Rename");
+    user.TypeInto("Please enter the new name for this contract party:", "Buyer Limited");
+    user.Click("OK");
+    user.WaitForRow("Buyer Limited");
+    user.ClickRow("Nora North");
+    user.Click("Remove");
+    user.WaitForText("Are you sure you want to remove the attendee \"Nora North\"?");
+    user.Click("OK");
+    user.WaitForTextGone("Nora North");
+    user.Click("OK");
+    user.WaitForWindowGone("Manage Attendees (Multiple Contracts)");
+  });
+  Session([&](TUser& user) {
+    openNorthernEurope(user);
+    for (const std::string& contract : {first, second}) {
+      user.ClickRow(contract);
+      user.WaitForPageText(contract + "\nContract Type");
+      user.WaitForPageText("Buyer Limited\tTess Tester");
+      EXPECT_EQ(user.PageText().find("Nora North"), std::string::npos) << contract;
+    }
   });
 }
 
