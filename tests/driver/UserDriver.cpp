@@ -1264,6 +1264,29 @@ void TUser::ClickHeader(const std::string& caption, int occurrence, TWhere where
   });
 }
 
+void TUser::RightClickHeader(const std::string& caption, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([caption] {
+      std::vector<std::string> shown;
+      for (QWidget* window : ReachableWindows())
+        for (QHeaderView* header : Shown<QHeaderView>(window)) {
+          if (header->orientation() != Qt::Horizontal || !header->model()) continue;
+          for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical)) continue;
+            const QString text = header->model()->headerData(logical, Qt::Horizontal).toString();
+            shown.push_back(S(text));
+            if (!Same(text, caption)) continue;
+            const int x = header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2;
+            PostMouse(header->viewport(), QPoint(x, header->height() / 2), Qt::RightButton, 1);
+            return;
+          }
+        }
+      throw TStepError("no column header shows \"" + caption + "\"; headers shown: " + Join(shown));
+    });
+  });
+}
+
 void TUser::TypeIntoCell(const std::string& rowCaption, int column, const std::string& text, TWhere where) {
   ClickCell(rowCaption, column, where);
   // The editor is the focused widget inside the view's viewport, over the cell.

@@ -166,6 +166,8 @@ public:
   // Clicks the column header of that caption of a shown list or grid (the occurrence-th of that
   // caption, from 0, where several columns show it).
   void ClickHeader(const std::string& caption, int occurrence = 0, TWhere where = TWhere::current());
+  // Clicks the column header of that caption with the right mouse button (its context menu).
+  void RightClickHeader(const std::string& caption, TWhere where = TWhere::current());
   // Clicks the cell in that column of the row found by its caption, waits until the cell's editor
   // is open there (a grid may open it a moment after the click), selects what it holds and types
   // text key by key; the user's next key (Tab, Return) ends the edit.

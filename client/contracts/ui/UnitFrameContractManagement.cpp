@@ -375,6 +375,8 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   };
   grid.OnMoveFilterExecuted = [this] { MoveFilterExecuted(); };
   FrameContractGrid->OnSelectionChanged = [this] { Run([this] { GridSelectionChanged(); }); };
+  // The contract's page shows the user's marks: it follows a change of them.
+  FrameContractGrid->OnMarksChanged = [this] { Run([this] { GridSelectionChanged(); }); };
   FrameContractGrid->OnDblClick = [this] { ActionEditContractExecute(); };
 
   FLinkActions = std::make_unique<TFunctionWebBrowserActionList>([this](const std::string& name) -> std::optional<bool> {
@@ -739,6 +741,10 @@ std::string TFrameContractManagement::StatusText(int panel) const {
 }
 
 void TFrameContractManagement::UpdateContractCount() {
+  if (FrameTreeView->CurrentLoadFailed()) {
+    StatusPanels[0]->setText(Q(Text(SMessageContractListFailed)));
+    return;
+  }
   TTreeNodeHelperContractManagement* helper = FrameTreeView->CurrentHelper();
   TQVContractList* list = HelperIs<TTreeNodeHelperAccessLevelRoot>(helper) ? nullptr : FrameTreeView->CurrentList();
   StatusPanels[0]->setText(list ? Q(Format(Text(SFormatContractCount), {list->Count()})) : QString());

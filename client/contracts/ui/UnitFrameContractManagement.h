@@ -51,6 +51,7 @@ inline constexpr const char* SContractManagementNamespace = "TFrameQVContractMan
 inline constexpr const char* SProgressGeneratingReport = "_CProgressGeneratingReport|Generating Report...";
 inline constexpr const char* SProgressGeneratingDashboard = "_CProgressGeneratingDashboard|Generating Dashboard...";
 inline constexpr const char* SFormatContractCount = "_CFormatContractCount|%d contract(s) in this list";
+inline constexpr const char* SMessageContractListFailed = "_CMessageContractListFailed|The list could not be loaded.";
 inline constexpr const char* SMessageFiltersApplied = "_CMessageFiltersApplied|%d contract(s) hidden by filters";
 inline constexpr const char* SUnknownTabsheet = "Unknown tabsheet to refresh";
 inline constexpr const char* SContractStyleSheet = "contracts/qvcontract.xsl";

@@ -135,11 +135,16 @@ TFrameQVContractManagementContractGrid::TFrameQVContractManagementContractGrid(Q
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  ActionMarkContractUnread = AddAction("ActionMarkContractUnread", "&Unread", [this] { FModel->MarkSelected(false); });
-  ActionMarkContractRead = AddAction("ActionMarkContractRead", "&Read", [this] { FModel->MarkSelected(true); });
-  ActionTagContractNone = AddAction("ActionTagContractNone", "&None", [this] { FModel->TagSelected(0); });
-  ActionTagContractToDo = AddAction("ActionTagContractToDo", "&To-Do", [this] { FModel->TagSelected(1); });
-  ActionTagContractImportant = AddAction("ActionTagContractImportant", "&Important", [this] { FModel->TagSelected(2); });
+  const auto marked = [this](const std::function<void()>& change) {
+    change();
+    if (OnMarksChanged) OnMarksChanged();
+  };
+  ActionMarkContractUnread = AddAction("ActionMarkContractUnread", "&Unread", [this, marked] { marked([this] { FModel->MarkSelected(false); }); });
+  ActionMarkContractRead = AddAction("ActionMarkContractRead", "&Read", [this, marked] { marked([this] { FModel->MarkSelected(true); }); });
+  ActionTagContractNone = AddAction("ActionTagContractNone", "&None", [this, marked] { marked([this] { FModel->TagSelected(0); }); });
+  ActionTagContractToDo = AddAction("ActionTagContractToDo", "&To-Do", [this, marked] { marked([this] { FModel->TagSelected(1); }); });
+  ActionTagContractImportant =
+      AddAction("ActionTagContractImportant", "&Important", [this, marked] { marked([this] { FModel->TagSelected(2); }); });
   ActionRefreshFilters = AddAction("ActionRefreshFilters", "&Refresh Filters", [this] { FModel->RefreshFilters(); });
   ActionRefreshFilters->setShortcut(QKeySequence(Qt::Key_F12));
   ActionRefreshFilters->setShortcutContext(Qt::WidgetWithChildrenShortcut);

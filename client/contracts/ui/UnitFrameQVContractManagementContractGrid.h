@@ -44,6 +44,8 @@ public:
   // Events to the owner.
   std::function<void()> OnSelectionChanged;
   std::function<void()> OnDblClick;
+  // The selected contracts' marks or tags were changed from the list's Mark and Tag menus.
+  std::function<void()> OnMarksChanged;
 
   QToolBar* ToolBar = nullptr;
   QTableView* Grid = nullptr;

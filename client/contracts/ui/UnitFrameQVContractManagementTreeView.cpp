@@ -284,7 +284,18 @@ void TFrameQVContractManagementTreeView::LoadDashboard(TQVContractDashboard& das
 }
 
 void TFrameQVContractManagementTreeView::TreeViewChange(TTreeNode* node) {
-  if (auto* helper = dynamic_cast<TTreeNodeHelperContractManagement*>(TTreeViewHelper::NodeHelper(node))) helper->Select();
+  FLoadFailed = false;
+  if (auto* helper = dynamic_cast<TTreeNodeHelperContractManagement*>(TTreeViewHelper::NodeHelper(node))) {
+    try {
+      helper->Select();
+    } catch (...) {
+      // The pages and the status follow the node picked even when its list failed, so that
+      // nothing of the previous node is shown as its; then the failure is reported.
+      FLoadFailed = true;
+      if (OnChange) OnChange();
+      throw;
+    }
+  }
   if (OnChange) OnChange();
 }
 

@@ -228,6 +228,9 @@ public:
   bool IsUnderMyAssigned() const;
   // The captions from the root to the selected node.
   std::string Breadcrumb(const std::string& separator) const;
+  // True while the selected node's list could not be loaded when it was picked: what it shows is
+  // not its contracts.
+  bool CurrentLoadFailed() const { return FLoadFailed; }
   bool CanDeleteCurrent() const;
   bool HasFocus() const;
 
@@ -276,4 +279,5 @@ private:
   TQVContractDashboard* FDashboard = nullptr;
   std::unique_ptr<TTreeViewHelperContractManagement> FTreeHelper;
   std::unique_ptr<TQVContractSearch> FSearch;
+  bool FLoadFailed = false;
 };

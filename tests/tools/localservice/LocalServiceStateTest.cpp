@@ -390,6 +390,7 @@ TEST_F(LocalServiceState, BidderAndBuyerSignInWithTheirOwnIdentityAndRole) {
       {"tester", "secret", "42", "0", "1", "420"},
       {"bidder", "bidder", "43", "1", "2", "430"},
       {"lbrandt", "rhein", "641", "1", "15", "9206"},
+      {"aquist", "approve", "46", "0", "1", "420"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.User);

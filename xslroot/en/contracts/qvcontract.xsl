@@ -64,6 +64,10 @@
               <tr><th>Party</th><th>Attendee</th><th>E-mail</th><th>Owner</th></tr>
               <xsl:for-each select="qn:contractparties/qn:contractparty[not(@isdeleted = '1' or @isdeleted = 'true')]">
                 <xsl:variable name="party" select="@name"/>
+                <!-- A party nobody attends for yet still is one of the contract's parties. -->
+                <xsl:if test="not(qn:contractpartyattendee[not(@isdeleted = '1' or @isdeleted = 'true')])">
+                  <tr><td><xsl:value-of select="$party"/></td><td colspan="3"><span class="none">(no attendees)</span></td></tr>
+                </xsl:if>
                 <xsl:for-each select="qn:contractpartyattendee[not(@isdeleted = '1' or @isdeleted = 'true')]">
                   <tr>
                     <td><xsl:value-of select="$party"/></td>

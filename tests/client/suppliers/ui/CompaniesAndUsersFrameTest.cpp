@@ -129,10 +129,10 @@ TEST_F(CompaniesAndUsers, HidingInactiveEntriesLeavesOutDisabledAndUnmarkedOnes)
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Steel suppliers", "Logistics", "Buyer Ltd", "Atlas Freight",
                                               "Hollow Works"}));
   SelectRows({RowOf("Buyer Ltd")});
-  EXPECT_EQ(frame.ListViewUsers->ItemCount(), 1);
+  EXPECT_EQ(frame.ListViewUsers->ItemCount(), 2) << "Tess and Ada; Ivo is disabled";
   frame.ActionToggleInactive->Execute();
   SelectRows({RowOf("Buyer Ltd")});
-  EXPECT_EQ(frame.ListViewUsers->ItemCount(), 2);
+  EXPECT_EQ(frame.ListViewUsers->ItemCount(), 3);
 }
 
 TEST_F(CompaniesAndUsers, SelectionFlagsFollowTheSelectedRows) {
