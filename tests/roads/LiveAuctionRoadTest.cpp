@@ -582,13 +582,15 @@ TEST_F(LiveAuctionRoad, AnInstantMessageGoesToTheChosenBidder) {
 }
 
 
-// The bidder picks the item lot by a click on its name in the live page's list of lots and opens
-// the ItemBids panel from the View menu: the panel shows that lot with the bidder's last bid. A
-// typed price that is no amount is refused naming its item; a new lot amount lowers the last bid's
-// item prices, and the bid sent after the confirmation is the lot's last bid in the next session.
+// The bidder picks the item lot by a click on its name in the live page's list of lots, at once
+// (the service is slow to answer the first poll), and opens the ItemBids panel from the View menu:
+// the panel shows that lot with the bidder's last bid. A typed price that is no amount is refused
+// naming its item; a new lot amount lowers the last bid's item prices, and the bid sent after the
+// confirmation is the lot's last bid in the next session.
 TEST_F(LiveAuctionRoad, TheItemBidsPanelShowsThePickedLotAndSendsItsBidItemByItem) {
-  const auto showItemLot = [](TUser& user) {
+  const auto showItemLot = [this](TUser& user) {
     OpenLivePage(user, PolledProject, "(live)");
+    StandIn().QueueFault("delay", 4000);
     user.WaitForPageText("Corrugated sheets\t");
     user.ClickPage("Edge protectors");
     // The bid form follows the picked lot.
