@@ -24,14 +24,15 @@
       <tr><th>Lot</th><th>Bids</th><th>Last bid</th></tr>
       <xsl:for-each select="qn:lotgroups/qn:lotgroup/qn:lot">
         <tr>
-          <td><a href="#" onclick="return qnChooseLot('{@internallotid}')"><xsl:value-of select="@name"/></a></td>
+          <td><a href="#" data-lot="{@internallotid}" onclick="return qnChooseLot(this.getAttribute('data-lot'))"><xsl:value-of select="@name"/></a></td>
           <td id="lotbidcount_{@internallotid}"><xsl:value-of select="count(qn:bidhistory/qn:bid)"/></td>
           <td id="lotlastbid_{@internallotid}"><xsl:value-of select="qn:bidhistory/qn:bid[last()]/@bidamount"/></td>
         </tr>
       </xsl:for-each>
     </table>
     <script type="text/javascript">
-      // The form's lot named in its bid label, then the form sent without an amount.
+      // The form's lot (the list's own, or the one given) named in its bid label, then the form
+      // sent without an amount. The lot comes from an attribute, never written into the script.
       function qnChooseLot(lot) {
         var form = document.forms["bidform"];
         var list = form.elements["internallotid"];
