@@ -582,17 +582,25 @@ TEST_F(LiveAuctionRoad, AnInstantMessageGoesToTheChosenBidder) {
 }
 
 
-// The bidder picks the item lot by a click on its name in the live page's list of lots, at once
-// (the service is slow to answer the first poll), and opens the ItemBids panel from the View menu:
-// the panel shows that lot with the bidder's last bid. A typed price that is no amount is refused
-// naming its item; a new lot amount lowers the last bid's item prices, and the bid sent after the
-// confirmation is the lot's last bid in the next session.
+// The bidder picks the item lot at once (the service is slow to answer the first poll) by a click
+// on its name in the live page's list of lots, in the next session in the bid form's drop-down,
+// and opens the ItemBids panel from the View menu: the panel shows that lot with the bidder's last
+// bid. A typed price that is no amount is refused naming its item; a new lot amount lowers the
+// last bid's item prices, and the bid sent after the confirmation is the lot's last bid in the
+// next session.
 TEST_F(LiveAuctionRoad, TheItemBidsPanelShowsThePickedLotAndSendsItsBidItemByItem) {
-  const auto showItemLot = [this](TUser& user) {
+  // The lot picked by its name in the list of lots, or in the bid form's Lot drop-down by the
+  // first letters of its name.
+  const auto showItemLot = [this](TUser& user, bool inTheDropDown) {
     OpenLivePage(user, PolledProject, "(live)");
     StandIn().QueueFault("delay", 4000);
     user.WaitForPageText("Corrugated sheets\t");
-    user.ClickPage("Edge protectors");
+    if (inTheDropDown) {
+      user.ClickPage("Lot:");
+      user.Type("Edge");
+    } else {
+      user.ClickPage("Edge protectors");
+    }
     // The bid form follows the picked lot.
     user.WaitForPageText("Your bid on Edge protectors:");
     ASSERT_TRUE(WaitForMenuItem(user, "View", "ItemBids")) << "a bidder in a running live event";
@@ -600,7 +608,7 @@ TEST_F(LiveAuctionRoad, TheItemBidsPanelShowsThePickedLotAndSendsItsBidItemByIte
     user.WaitForWindow("ItemBids");
   };
   Session([&](TUser& user) {
-    showItemLot(user);
+    showItemLot(user, false);
     user.WaitForPageText("Lot 2: Edge protectors");
     user.WaitForPageText("Your last bid\t$771.95");
     // Each price typed and left with Tab; the page totals the ones that are amounts.
@@ -636,7 +644,7 @@ TEST_F(LiveAuctionRoad, TheItemBidsPanelShowsThePickedLotAndSendsItsBidItemByIte
     user.WaitForPageText("Your last bid\t$694.88");
   });
   Session([&](TUser& user) {
-    showItemLot(user);
+    showItemLot(user, true);
     user.WaitForPageText("Lot 2: Edge protectors");
     user.WaitForPageText("Your last bid\t$694.88");
   });
