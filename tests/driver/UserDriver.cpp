@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -696,10 +697,11 @@ const char* const FindClickableScript = R"JS(
     }
     if (match) {
       match.scrollIntoView({block: 'center', inline: 'center'});
-      // A link wrapped over two lines is clicked on its first line: the middle of its whole box
-      // may lie between its parts.
-      var parts = match.getClientRects();
-      var r = parts.length > 1 ? parts[0] : match.getBoundingClientRect();
+      // A text wrapped over lines is clicked on its first line, where its words are: the middle
+      // of its box may fall between them.
+      var r = match.getBoundingClientRect(), boxes = match.getClientRects();
+      for (var b = 0; b < boxes.length; ++b)
+        if (boxes[b].width > 0 && boxes[b].height > 0) { r = boxes[b]; break; }
       return {x: r.left + r.width / 2, y: r.top + r.height / 2};
     }
   }
@@ -848,6 +850,9 @@ public:
       }
     });
   }
+
+  // ClickPage's click, in one page only when given (defined with the page steps).
+  void ClickInPages(const std::string& text, std::optional<size_t> only);
 
   // Polls until the condition holds on the main thread or ms have passed.
   void WaitUntil(const std::string& what, int ms, const TWhere& where, const std::function<bool()>& holds,
@@ -1639,38 +1644,60 @@ void TUser::Type(const std::string& text, TWhere where) {
 
 // --- Pages
 
-void TUser::ClickPage(const std::string& text, TWhere where) {
-  FImpl.Act(where, [&] {
-    const size_t count = FImpl.OnMain([] {
-      const std::vector<QWebEngineView*> views = PageViews();
-      for (QWebEngineView* view : views)
-        if (!PageAtRest(view)) throw TStepError("a page is still loading");
-      return views.size();
-    });
-    if (count == 0) throw TStepError("no page is shown");
-    std::vector<std::string> names;
-    for (size_t which = 0; which < count; ++which) {
-      const QVariantMap found =
-          FImpl.RunPageScript(QString(FindClickableScript) + "(" + JsString(text) + ")", which).toMap();
-      if (found.contains("loading")) throw TStepError("a page is still loading");
-      if (!found.contains("x")) {
-        for (const QVariant& name : found.value("missing").toList()) names.push_back(S(name.toString()));
-        continue;
-      }
-      const double x = found.value("x").toDouble(), y = found.value("y").toDouble();
-      FImpl.OnMain([x, y, which] {
-        QWebEngineView* view = PageView(which);
-        const double zoom = view->zoomFactor();
-        const QPoint at(static_cast<int>(x * zoom), static_cast<int>(y * zoom));
-        if (!view->rect().contains(at)) throw TStepError("the element lies outside the page's view");
-        // The page's own widget takes the mouse, as the window system gives it.
-        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-        PostClick(target, target->mapFrom(view, at));
-      });
-      return;
-    }
-    throw TStepError("no page shows anything to click named \"" + text + "\"; links and buttons: " + Join(names));
+namespace {
+
+// The index among PageViews() of the page shown in the docked (or floating) panel of that caption.
+size_t PanelPageIndex(const std::string& panel) {
+  const std::vector<QWebEngineView*> views = PageViews();
+  for (size_t i = 0; i < views.size(); ++i)
+    for (QWidget* up = views[i]->parentWidget(); up; up = up->parentWidget())
+      if (auto* dock = qobject_cast<QDockWidget*>(up); dock && Plain(S(dock->windowTitle())) == Plain(panel))
+        return i;
+  throw TStepError("no page is shown in a panel \"" + panel + "\"");
+}
+
+}  // namespace
+
+// A click on what a page shows of that text, in the first of the pages (by their index among
+// PageViews(); every page when none is given) that shows it.
+void TUser::TImpl::ClickInPages(const std::string& text, std::optional<size_t> only) {
+  const size_t count = OnMain([] {
+    const std::vector<QWebEngineView*> views = PageViews();
+    for (QWebEngineView* view : views)
+      if (!PageAtRest(view)) throw TStepError("a page is still loading");
+    return views.size();
   });
+  if (count == 0) throw TStepError("no page is shown");
+  std::vector<std::string> names;
+  for (size_t which = 0; which < count; ++which) {
+    if (only && which != *only) continue;
+    const QVariantMap found = RunPageScript(QString(FindClickableScript) + "(" + JsString(text) + ")", which).toMap();
+    if (found.contains("loading")) throw TStepError("a page is still loading");
+    if (!found.contains("x")) {
+      for (const QVariant& name : found.value("missing").toList()) names.push_back(S(name.toString()));
+      continue;
+    }
+    const double x = found.value("x").toDouble(), y = found.value("y").toDouble();
+    OnMain([x, y, which] {
+      QWebEngineView* view = PageView(which);
+      const double zoom = view->zoomFactor();
+      const QPoint at(static_cast<int>(x * zoom), static_cast<int>(y * zoom));
+      if (!view->rect().contains(at)) throw TStepError("the element lies outside the page's view");
+      // The page's own widget takes the mouse, as the window system gives it.
+      QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+      PostClick(target, target->mapFrom(view, at));
+    });
+    return;
+  }
+  throw TStepError("no page shows anything to click named \"" + text + "\"; links and buttons: " + Join(names));
+}
+
+void TUser::ClickPage(const std::string& text, TWhere where) {
+  FImpl.Act(where, [&] { FImpl.ClickInPages(text, std::nullopt); });
+}
+
+void TUser::ClickPanelPage(const std::string& panel, const std::string& text, TWhere where) {
+  FImpl.Act(where, [&] { FImpl.ClickInPages(text, FImpl.OnMain([&] { return PanelPageIndex(panel); })); });
 }
 
 void TUser::ClickIntoPageEditor(TWhere where) {
@@ -1729,14 +1756,7 @@ std::string TUser::PageText(TWhere where) {
 std::string TUser::PanelPageText(const std::string& panel, TWhere where) {
   std::string text;
   FImpl.Step(where, [&] {
-    const size_t which = FImpl.OnMain([&] {
-      const std::vector<QWebEngineView*> views = PageViews();
-      for (size_t i = 0; i < views.size(); ++i)
-        for (QWidget* up = views[i]->parentWidget(); up; up = up->parentWidget())
-          if (auto* dock = qobject_cast<QDockWidget*>(up); dock && Plain(S(dock->windowTitle())) == Plain(panel))
-            return i;
-      throw TStepError("no page is shown in a panel \"" + panel + "\"");
-    });
+    const size_t which = FImpl.OnMain([&] { return PanelPageIndex(panel); });
     text = S(FImpl.RunPageScript("document.body ? document.body.innerText : ''", which).toString());
   });
   return text;

@@ -189,6 +189,9 @@ public:
   // Clicks into the writing area of the shown page a user writes in (an editor's page: in design
   // mode, or an editable element), near its top left where the caret goes, for Type() to follow.
   void ClickIntoPageEditor(TWhere where = TWhere::current());
+  // The same in the page shown in the docked or floating panel of that caption ("ItemBids") only,
+  // where the main page shows the same text.
+  void ClickPanelPage(const std::string& panel, const std::string& text, TWhere where = TWhere::current());
   // The main page's rendered text.
   std::string PageText(TWhere where = TWhere::current());
   // The rendered text of the page shown in the docked panel of that caption ("Navigation").

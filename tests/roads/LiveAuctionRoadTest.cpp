@@ -2,8 +2,9 @@
 // auction's lots saved through its wizard and seen again in the next session, the live pages of
 // both auctions with their Navigation pane and bid graph, the Dutch set-up window's layout, the
 // Dutch event paused and resumed, its bid history corrected, bids typed into the polled auction's
-// page and entered item by item, a poller that loses the service, and a bidder's workbook sent as
-// the spreadsheet auction's proxy bid. Each road that saves ends in a second session that sees it.
+// page, entered item by item in a proxy bid and in the ItemBids panel of a lot picked on the page,
+// a poller that loses the service, and a bidder's workbook sent as the spreadsheet auction's proxy
+// bid. Each road that saves ends in a second session that sees it.
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,19 @@ protected:
   }
   // The Dutch lots page of the project's wizard: a lot renamed in its properties, then Finish.
   static void RenameALot(TUser& user, const std::string& lot, const std::string& name) {
+    RenameInWizard(user, lot, "Lot Properties", "Lot Name", name);
+  }
+  // The same for a row of the wizard (a lot or an item) in its properties window.
+  static void RenameInWizard(TUser& user, const std::string& row, const std::string& window, const std::string& label,
+                             const std::string& name) {
     user.ChooseMenu({"Action", "Lots and Items"});
     user.WaitForWindow(Wizard);
-    user.WaitForRow(lot);
-    user.DoubleClickRow(lot);
-    user.WaitForWindow("Lot Properties");
-    user.TypeInto("Lot Name", name);
+    user.WaitForRow(row);
+    user.DoubleClickRow(row);
+    user.WaitForWindow(window);
+    user.TypeInto(label, name);
     user.Click("OK");
-    user.WaitForWindowGone("Lot Properties");
+    user.WaitForWindowGone(window);
     user.WaitForRow(name);
     user.Click("Finish");
     // Nobody else changed the project meanwhile: no warning stands in the way.
@@ -112,8 +118,8 @@ protected:
   }
 };
 
-// Saving the Dutch lots writes them into the project's own lot group: the project keeps its two
-// lots, stays listed and shown, and a later Finish finds it unchanged since it was opened.
+// Saving the Dutch lots and items writes them into the project's own lot group: the project keeps
+// its two lots, stays listed and shown, and a later Finish finds it unchanged since it was opened.
 TEST_F(LiveAuctionRoad, TheDutchLotsSavedThroughTheWizardAreTheProjectsOwn) {
   Session([](TUser& user) {
     OpenProject(user, DutchProject, "P-620");
@@ -132,6 +138,10 @@ TEST_F(LiveAuctionRoad, TheDutchLotsSavedThroughTheWizardAreTheProjectsOwn) {
     // The page shown again after the save, once it has loaded: two lots still.
     user.WaitForPageText("Project id\tP-620");
     user.WaitForPageText("Lots (2)");
+    // An item of a lot, renamed and saved the same way, leaves the lots as they were.
+    RenameInWizard(user, "Coil price", "Item Properties", "Item Name", "Hot coil price");
+    user.WaitForPageText("Project id\tP-620");
+    user.WaitForPageText("Lots (2)");
   });
   Session([](TUser& user) {
     OpenProject(user, DutchProject, "P-620");
@@ -146,6 +156,7 @@ TEST_F(LiveAuctionRoad, TheDutchLotsSavedThroughTheWizardAreTheProjectsOwn) {
     user.WaitForWindow(Wizard);
     user.WaitForRow("Hot coils");
     user.WaitForRow("Sheets and plates");
+    user.WaitForRow("Hot coil price");
     user.Click("Cancel");
     user.WaitForWindowGone(Wizard);
   });
@@ -567,6 +578,75 @@ TEST_F(LiveAuctionRoad, AnInstantMessageGoesToTheChosenBidder) {
     user.ClickRow(PolledProject);
     user.WaitForPageText("Project id\tP-630");
     user.WaitForText("(left event)");
+  });
+}
+
+
+// The bidder picks the item lot at once (the service is slow to answer the first poll) by a click
+// on its name in the live page's list of lots, in the next session in the bid form's drop-down,
+// and opens the ItemBids panel from the View menu: the panel shows that lot with the bidder's last
+// bid. A typed price that is no amount is refused naming its item; a new lot amount lowers the
+// last bid's item prices, and the bid sent after the confirmation is the lot's last bid in the
+// next session.
+TEST_F(LiveAuctionRoad, TheItemBidsPanelShowsThePickedLotAndSendsItsBidItemByItem) {
+  // The lot picked by its name in the list of lots, or in the bid form's Lot drop-down by the
+  // first letters of its name.
+  const auto showItemLot = [this](TUser& user, bool inTheDropDown) {
+    OpenLivePage(user, PolledProject, "(live)");
+    StandIn().QueueFault("delay", 4000);
+    user.WaitForPageText("Corrugated sheets\t");
+    if (inTheDropDown) {
+      user.ClickPage("Lot:");
+      user.Type("Edge");
+    } else {
+      user.ClickPage("Edge protectors");
+    }
+    // The bid form follows the picked lot.
+    user.WaitForPageText("Your bid on Edge protectors:");
+    ASSERT_TRUE(WaitForMenuItem(user, "View", "ItemBids")) << "a bidder in a running live event";
+    user.ChooseMenu({"View", "ItemBids"});
+    user.WaitForWindow("ItemBids");
+  };
+  Session([&](TUser& user) {
+    showItemLot(user, false);
+    user.WaitForPageText("Lot 2: Edge protectors");
+    user.WaitForPageText("Your last bid\t$771.95");
+    // Each price typed and left with Tab; the page totals the ones that are amounts.
+    user.ClickPanelPage("ItemBids", "Corner boards 50 mm");
+    user.Type("44");
+    user.Press("Tab");
+    user.Type("sixty");
+    user.Press("Tab");
+    user.Type("3.5");
+    user.Press("Tab");
+    user.WaitForPageText("$176.00");
+    user.WaitForPageText("$420.00");
+    user.ClickPanelPage("ItemBids", "Submit Bid");
+    user.WaitForText("The price \"sixty\" of the item \"Corner boards 80 mm\" is not a valid amount.");
+    user.Click("OK");
+    user.WaitForTextGone("is not a valid amount");
+    EXPECT_FALSE(user.TextShown("Bid Confirmation")) << "nothing is sent";
+
+    // Ten percent below the last bid: the last bid's prices lowered and rounded to the lot's digits.
+    user.ClickPanelPage("ItemBids", "New lot amount");
+    user.Type("694.755");
+    user.ClickPanelPage("ItemBids", "Apply");
+    user.WaitForPageText("$162.00");
+    user.WaitForPageText("$390.00");
+    user.WaitForPageText("Lot total\t$694.88");
+    user.ClickPanelPage("ItemBids", "Submit Bid");
+    user.WaitForWindow("Bid Confirmation");
+    user.WaitForPageText("Please confirm your bid");
+    user.ClickPage("OK");
+    user.WaitForPageText("Your bid has been received");
+    user.ClickPage("OK");
+    user.WaitForWindowGone("Bid Confirmation");
+    user.WaitForPageText("Your last bid\t$694.88");
+  });
+  Session([&](TUser& user) {
+    showItemLot(user, true);
+    user.WaitForPageText("Lot 2: Edge protectors");
+    user.WaitForPageText("Your last bid\t$694.88");
   });
 }
 

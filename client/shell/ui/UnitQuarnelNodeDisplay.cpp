@@ -276,6 +276,7 @@ void TQuarnelNodeDisplay::ShowSelectedNode() {
   }
 
   flags.DocumentComplete = false;
+  flags.LivePageComplete = false;
   const bool throughFile = kind == nkCompanyProfile || kind == nkLiveEvent2 || kind == nkEventAward ||
                            (IsBrowserVersion55() && flags.InDownloadComplete);
   ShowHtmlInBrowser(FHost.CentralBrowser(), page, ExtractFilePath(GWebRootFolder) + baseAddress, throughFile);
@@ -296,6 +297,7 @@ void TQuarnelNodeDisplay::WebBrowserDocumentComplete(const std::string& /*url*/)
   TNavigationNode* node = FHost.NavigationTree().Selected();
   if (TQuarnelNavigationTree::IsLiveEventNode(node) && node->Element() &&
       node->Element().GetAttribute("connectionerror") != "true") {
+    FHost.DisplayFlags().LivePageComplete = true;
     FHost.StartLiveEventView(*node);
     FHost.FocusBidAmount();
   } else if (TQuarnelNavigationTree::IsLiveEvent2Node(node)) {
@@ -330,7 +332,10 @@ void TQuarnelNodeDisplay::WebBrowserDownloadComplete() {
   ReadActionForm();
   // The action may have changed the selection.
   TNavigationNode* node = FHost.NavigationTree().Selected();
-  if (TQuarnelNavigationTree::IsLiveEventNode(node) && !flags.ForceFullRedisplay) FHost.HandleLiveEventBidForm(*node);
+  // The live page's own load is no bid; once it has completed, every download is its bid form
+  // sent, also before the first poll has answered (a lot picked at once is not lost).
+  if (TQuarnelNavigationTree::IsLiveEventNode(node) && (!flags.ForceFullRedisplay || flags.LivePageComplete))
+    FHost.HandleLiveEventBidForm(*node);
 }
 
 void TQuarnelNodeDisplay::ReadActionForm() {

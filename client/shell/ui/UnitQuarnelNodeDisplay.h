@@ -46,6 +46,7 @@ struct TNodeDisplayFlags {
   bool InDownloadComplete = false;          // WebBrowserDownloadComplete is running
   bool DownloadMasking = false;             // floating-point exceptions are masked for a download
   bool ForceFullRedisplay = false;          // a live-event node was just selected
+  bool LivePageComplete = false;            // the selected live event's own page has completed
 };
 
 // What the display needs of the main window.

@@ -206,6 +206,8 @@ void TFormTarvixBrowser::TreeViewChange(TNavigationNode* node) {
   WatchLivePage(TQuarnelNavigationTree::IsLiveEvent2Node(node));
   ResetModuleFrames(false);
   if (TQuarnelNavigationTree::IsLiveEventNode(node)) FDisplayFlags.ForceFullRedisplay = true;
+  // Until its own page has completed, the page shown is not the live event's.
+  FDisplayFlags.LivePageComplete = false;
   Call(Hooks.FreeBidDialogs);
   // Nodes fetched on selection show once their data came (UpdatedTreeNode).
   if (!TQuarnelNavigationTree::RefreshesOnSelect(node)) ShowSelectedNode();

@@ -104,6 +104,8 @@ public:
   bool PulseViewVisible() override { return PulseVisible; }
   void RefreshPulseView(const TXMLNode& nodeXml) override { PulseRefreshes.push_back(nodeXml.NodeName()); }
   void StartLiveEventView(TNavigationNode& node) override { LiveEventStarts.push_back(node.Caption()); }
+  int BidFormReads = 0;
+  void HandleLiveEventBidForm(TNavigationNode&) override { ++BidFormReads; }
   void ExecuteEventTriggersAction() override { ++TriggerRuns; }
 };
 
@@ -522,6 +524,32 @@ TEST_F(NodeDisplayTest, DownloadCompleteDoesNotReenterAndAlwaysLeavesTheMasking)
   Display->WebBrowserDownloadBegin();
   EXPECT_FALSE(Host->Flags.DownloadMasking);
   EXPECT_EQ(GFpuMaskCount, before);
+}
+
+// The live page's own load is no bid; every download after it is the page's bid form sent, also
+// before the first poll has answered (a lot picked at once on the page moves the graph to it).
+TEST_F(NodeDisplayTest, TheLivePagesBidFormIsReadOnEveryDownloadAfterThePageCompleted) {
+  TNavigationNode* document = Documents()->Child(0);
+  ASSERT_TRUE(Tree->Select(document));
+  document->SetKind(nkLiveEvent);
+  // Just selected, the page of the node before still shown: its downloads are no bid.
+  Host->Flags.ForceFullRedisplay = true;
+  Host->Flags.DocumentComplete = true;
+  Display->WebBrowserDownloadComplete();
+  EXPECT_EQ(Host->BidFormReads, 0) << "the page before";
+  Host->Flags.DocumentComplete = false;
+  Display->WebBrowserDownloadComplete();
+  EXPECT_EQ(Host->BidFormReads, 0) << "the page's own load";
+  Display->ExecutePageAction("loaded", "");
+  ASSERT_TRUE(Host->Flags.DocumentComplete);
+  Display->WebBrowserDownloadComplete();
+  EXPECT_EQ(Host->BidFormReads, 1) << "the form sent before the first poll's answer";
+  Host->Flags.ForceFullRedisplay = false;
+  Display->WebBrowserDownloadComplete();
+  EXPECT_EQ(Host->BidFormReads, 2);
+  document->SetKind(nkDocument);
+  Display->WebBrowserDownloadComplete();
+  EXPECT_EQ(Host->BidFormReads, 2) << "no live event";
 }
 
 TEST_F(NodeDisplayTest, DocumentCompleteStartsTheLiveEventViewUnlessItsConnectionFailed) {
