@@ -110,11 +110,8 @@ set(QUARNEL_UNITY_SKIP_UNITS
   reportlib/Tabulary.cpp  # #define TABULARY_EXPORT
   tests/GLOBAL/FastXMLReaderTest.cpp  # kDocument
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
-  tests/app/CompanyImportRoadTest.cpp  # SErrorFileDoesNotExist (its import wizard header)
-  tests/app/ContractApprovalsRoadTest.cpp  # Shown
   tests/app/ContractImportRoadTest.cpp  # SCaptionFinish, SCaptionNext (its import wizard header)
   tests/app/ContractTreeRoadTest.cpp  # SPromptPublish (the contract search panel's header)
-  tests/app/SupplierPerformanceReportsRoadTest.cpp  # kept out so the batches of the roads before it stay as they were
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes
   tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # Ids(), MakeClause(), Rule()
@@ -148,7 +145,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/optimization/ConstraintAwardTest.cpp  # using namespace scenario_test
   tests/client/optimization/RuleAwardTest.cpp  # using namespace scenario_test
   tests/client/optimization/RuleEditorsTest.cpp  # file-local Attr, Parse, Qualified
-  tests/app/QualityRoadTest.cpp  # keeps the other roads in the unity batches they compile in
   tests/client/optimization/FreightSelectionTest.cpp  # Model()
   tests/client/optimization/OptimizationModelTest.cpp  # Op
   tests/client/optimization/ScenarioModelBuilderTest.cpp  # Model, using namespace scenario_test
