@@ -1627,6 +1627,53 @@ void TUser::ClickPage(const std::string& text, TWhere where) {
   });
 }
 
+void TUser::ClickIntoPageEditor(TWhere where) {
+  // The outermost shown element that takes typing, and whether it has the focus now.
+  static const QString findEditor = QStringLiteral(
+      "(function () { if (document.readyState !== 'complete') return {loading: true};"
+      " var all = document.querySelectorAll('[contenteditable]');"
+      " for (var i = 0; i < all.length; i++) { var e = all[i];"
+      "  if (!e.isContentEditable || (e.parentElement && e.parentElement.isContentEditable)) continue;"
+      "  var r = e.getBoundingClientRect(); if (r.width < 4 || r.height < 4) continue;"
+      "  var a = document.activeElement;"
+      "  return {x: r.left + Math.min(12, r.width / 2), y: r.top + Math.min(12, r.height / 2),"
+      "          focused: !!a && (a === e || e.contains(a)) && document.hasFocus()}; }"
+      " return {}; })()");
+  size_t clicked = 0;
+  FImpl.Act(where, [&] {
+    const size_t count = FImpl.OnMain([] {
+      const std::vector<QWebEngineView*> views = PageViews();
+      for (QWebEngineView* view : views)
+        if (!PageAtRest(view)) throw TStepError("a page is still loading");
+      return views.size();
+    });
+    for (size_t which = 0; which < count; ++which) {
+      const QVariantMap found = FImpl.RunPageScript(findEditor, which).toMap();
+      if (found.contains("loading")) throw TStepError("a page is still loading");
+      if (!found.contains("x")) continue;
+      const double x = found.value("x").toDouble(), y = found.value("y").toDouble();
+      FImpl.OnMain([x, y, which] {
+        QWebEngineView* view = PageView(which);
+        const double zoom = view->zoomFactor();
+        const QPoint at(static_cast<int>(x * zoom), static_cast<int>(y * zoom));
+        if (!view->rect().contains(at)) throw TStepError("the page's text area lies outside its view");
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        PostClick(target, target->mapFrom(view, at));
+      });
+      clicked = which;
+      return;
+    }
+    throw TStepError("no shown page has a text area to type into");
+  });
+  FImpl.Step(where, [&] {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(WaitMs);
+    while (!FImpl.RunPageScript(findEditor, clicked).toMap().value("focused").toBool()) {
+      if (Clock::now() > deadline) throw TStepError("the page's text area did not take the focus on a click");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+}
+
 std::string TUser::PageText(TWhere where) {
   std::string text;
   FImpl.Step(where, [&] { text = S(FImpl.RunPageScript("document.body ? document.body.innerText : ''").toString()); });

@@ -181,6 +181,9 @@ public:
   // Clicks a link, button or clickable element whose text (or value, title, alt) is that text,
   // by a mouse click at its place in the browser view; the main page is searched first.
   void ClickPage(const std::string& text, TWhere where = TWhere::current());
+  // Clicks into the text area a shown page lets the user type into (a rich-text editor's body)
+  // near its start, and waits until that area has the keyboard focus.
+  void ClickIntoPageEditor(TWhere where = TWhere::current());
   // The main page's rendered text.
   std::string PageText(TWhere where = TWhere::current());
   // The rendered text of the page shown in the docked panel of that caption ("Navigation").
