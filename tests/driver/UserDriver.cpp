@@ -1794,6 +1794,32 @@ void TUser::WaitForPageFieldText(const std::string& text, int ms, TWhere where) 
   });
 }
 
+void TUser::WaitForPageChecked(const std::string& label, int ms, TWhere where) {
+  const QString script =
+      QStringLiteral(
+          "(function (text) { var labels = document.getElementsByTagName('label');"
+          " for (var i = 0; i < labels.length; i++) {"
+          "  if ((labels[i].innerText || '').trim() !== text) continue;"
+          "  var c = labels[i].control; if (c && c.checked) return 'checked'; }"
+          " return ''; })(") +
+      JsString(label) + ")";
+  FImpl.Step(where, [&] {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (true) {
+      try {
+        const size_t count = FImpl.OnMain([] { return PageViews().size(); });
+        for (size_t which = 0; which < count; ++which)
+          if (FImpl.RunPageScript(script, which).toString() == "checked") return;
+      } catch (const TStepError&) {
+        // The page went while it was read.
+      }
+      if (Clock::now() > deadline)
+        throw TStepError("waited " + std::to_string(ms / 1000) + " s for the choice \"" + label + "\" to be shown checked");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+}
+
 // --- Windows
 
 namespace {

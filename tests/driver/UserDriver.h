@@ -202,6 +202,10 @@ public:
   // Until the field that has the focus in a shown page shows the text, as a user sees what they
   // typed before going on: keys reach the page later than the program's own controls.
   void WaitForPageFieldText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
+  // Until the check box or radio button of a shown page that the text labels is shown checked,
+  // as a user sees their choice taken before going on: clicks reach the page later than the
+  // program's own controls.
+  void WaitForPageChecked(const std::string& label, int ms = WaitMs, TWhere where = TWhere::current());
   // A window whose caption contains the text.
   void WaitForWindow(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());
   void WaitForWindowGone(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());
