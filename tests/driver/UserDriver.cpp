@@ -1701,6 +1701,23 @@ void TUser::ClickPanelPage(const std::string& panel, const std::string& text, TW
 }
 
 void TUser::ClickIntoPageEditor(TWhere where) {
+  // The writing area (a page in design mode, else the outermost shown element that takes typing),
+  // near its start, and whether it has the focus now.
+  static const QString findEditor = QStringLiteral(
+      "(function () { if (document.readyState !== 'complete') return {loading: true};"
+      " var a = document.activeElement;"
+      " function at(e, focused) { var r = e.getBoundingClientRect();"
+      "  return {x: r.left + Math.min(12, r.width / 2), y: Math.max(r.top, 0) + Math.min(12, r.height / 2),"
+      "          focused: focused && document.hasFocus()}; }"
+      " if (document.designMode === 'on' && document.body) return at(document.body, true);"
+      " var all = document.querySelectorAll('[contenteditable]');"
+      " for (var i = 0; i < all.length; i++) { var e = all[i];"
+      "  if (!e.isContentEditable || (e.parentElement && e.parentElement.isContentEditable)) continue;"
+      "  var r = e.getBoundingClientRect(); if (r.width < 4 || r.height < 4) continue;"
+      "  e.scrollIntoView({block: 'nearest'});"
+      "  return at(e, !!a && (a === e || e.contains(a))); }"
+      " return {}; })()");
+  size_t clicked = 0;
   FImpl.Act(where, [&] {
     const size_t count = FImpl.OnMain([] {
       const std::vector<QWebEngineView*> views = PageViews();
@@ -1708,28 +1725,8 @@ void TUser::ClickIntoPageEditor(TWhere where) {
         if (!PageAtRest(view)) throw TStepError("a page is still loading");
       return views.size();
     });
-    if (count == 0) throw TStepError("no page is shown");
-    // The editable area's top left, inside its padding, in CSS pixels of the view.
-    const QString script = QStringLiteral(R"JS(
-(function () {
-  if (document.readyState !== 'complete') return {loading: true};
-  var area = null;
-  if (document.designMode === 'on' && document.body) area = document.body;
-  if (!area) {
-    var list = document.querySelectorAll('[contenteditable=""], [contenteditable=true]');
-    for (var i = 0; i < list.length && !area; ++i) {
-      var r = list[i].getBoundingClientRect();
-      if (r.width > 0 && r.height > 0) area = list[i];
-    }
-  }
-  if (!area) return {};
-  area.scrollIntoView({block: 'start'});
-  var b = area.getBoundingClientRect();
-  return {x: b.left + Math.min(12, b.width / 2), y: Math.max(b.top, 0) + Math.min(10, b.height / 2)};
-})()
-)JS");
     for (size_t which = 0; which < count; ++which) {
-      const QVariantMap found = FImpl.RunPageScript(script, which).toMap();
+      const QVariantMap found = FImpl.RunPageScript(findEditor, which).toMap();
       if (found.contains("loading")) throw TStepError("a page is still loading");
       if (!found.contains("x")) continue;
       const double x = found.value("x").toDouble(), y = found.value("y").toDouble();
@@ -1737,13 +1734,21 @@ void TUser::ClickIntoPageEditor(TWhere where) {
         QWebEngineView* view = PageView(which);
         const double zoom = view->zoomFactor();
         const QPoint at(static_cast<int>(x * zoom), static_cast<int>(y * zoom));
-        if (!view->rect().contains(at)) throw TStepError("the writing area lies outside the page's view");
+        if (!view->rect().contains(at)) throw TStepError("the page's text area lies outside its view");
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
         PostClick(target, target->mapFrom(view, at));
       });
+      clicked = which;
       return;
     }
-    throw TStepError("no shown page is one a user writes in");
+    throw TStepError("no shown page has a text area to type into");
+  });
+  FImpl.Step(where, [&] {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(WaitMs);
+    while (!FImpl.RunPageScript(findEditor, clicked).toMap().value("focused").toBool()) {
+      if (Clock::now() > deadline) throw TStepError("the page's text area did not take the focus on a click");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   });
 }
 
@@ -1855,6 +1860,32 @@ void TUser::WaitForPageFieldText(const std::string& text, int ms, TWhere where) 
       if (Clock::now() > deadline)
         throw TStepError("waited " + std::to_string(ms / 1000) + " s for a page's field to show \"" + text +
                          "\"; the pages' focused fields show: \"" + shown + "\"");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+}
+
+void TUser::WaitForPageChecked(const std::string& label, int ms, TWhere where) {
+  const QString script =
+      QStringLiteral(
+          "(function (text) { var labels = document.getElementsByTagName('label');"
+          " for (var i = 0; i < labels.length; i++) {"
+          "  if ((labels[i].innerText || '').trim() !== text) continue;"
+          "  var c = labels[i].control; if (c && c.checked) return 'checked'; }"
+          " return ''; })(") +
+      JsString(label) + ")";
+  FImpl.Step(where, [&] {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (true) {
+      try {
+        const size_t count = FImpl.OnMain([] { return PageViews().size(); });
+        for (size_t which = 0; which < count; ++which)
+          if (FImpl.RunPageScript(script, which).toString() == "checked") return;
+      } catch (const TStepError&) {
+        // The page went while it was read.
+      }
+      if (Clock::now() > deadline)
+        throw TStepError("waited " + std::to_string(ms / 1000) + " s for the choice \"" + label + "\" to be shown checked");
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });

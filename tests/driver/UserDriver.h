@@ -186,11 +186,11 @@ public:
   // Clicks a link, button or clickable element whose text (or value, title, alt) is that text,
   // by a mouse click at its place in the browser view; the main page is searched first.
   void ClickPage(const std::string& text, TWhere where = TWhere::current());
-  // Clicks into the writing area of the shown page a user writes in (an editor's page: in design
-  // mode, or an editable element), near its top left where the caret goes, for Type() to follow.
+  // Clicks into the writing area of the shown page a user writes in (an editor's page in design
+  // mode, or a rich-text editor's body) near its start, and waits until it has the keyboard focus.
   void ClickIntoPageEditor(TWhere where = TWhere::current());
-  // The same in the page shown in the docked or floating panel of that caption ("ItemBids") only,
-  // where the main page shows the same text.
+  // The same as ClickPage in the page shown in the docked or floating panel of that caption
+  // ("ItemBids") only, where the main page shows the same text.
   void ClickPanelPage(const std::string& panel, const std::string& text, TWhere where = TWhere::current());
   // The main page's rendered text.
   std::string PageText(TWhere where = TWhere::current());
@@ -210,6 +210,10 @@ public:
   // Until the field that has the focus in a shown page shows the text, as a user sees what they
   // typed before going on: keys reach the page later than the program's own controls.
   void WaitForPageFieldText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
+  // Until the check box or radio button of a shown page that the text labels is shown checked,
+  // as a user sees their choice taken before going on: clicks reach the page later than the
+  // program's own controls.
+  void WaitForPageChecked(const std::string& label, int ms = WaitMs, TWhere where = TWhere::current());
   // A window whose caption contains the text.
   void WaitForWindow(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());
   void WaitForWindowGone(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());

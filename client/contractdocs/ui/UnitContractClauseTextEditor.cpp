@@ -53,7 +53,11 @@ TContractClauseTextEditorBase::TContractClauseTextEditorBase(TFrameTinyMCE& fram
   frame.MoveTextStylesFirst();
   frame.OnTextStyles = [this](TFrameTinyMCE*, bool& changed) {
     changed = EditTextStyles && EditTextStyles();
-    if (changed) LoadTextStyles();
+    if (!changed) return;
+    // The page reloads in the new styles: what was typed goes to the clause first, so that a
+    // command given while the page loads again finds it there.
+    if (FFrame.PageReady()) SaveText();
+    LoadTextStyles();
   };
   frame.OnUpdateActions = [this](TFrameTinyMCE*, bool ready, bool editable) { UpdateMenuItems(ready, editable); };
   if (GQuarnelServer) LoadTextStyles();

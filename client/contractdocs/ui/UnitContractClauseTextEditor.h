@@ -74,6 +74,8 @@ public:
   // A text not written yet starts as one paragraph in the subdomain's default text style, so that
   // what is typed carries the style as the library's clauses do.
   virtual bool StartsInDefaultStyle() { return false; }
+  // The editor's text into what it edits; nothing for an editor that keeps no text of its own.
+  virtual void SaveText() {}
 
   TFrameTinyMCE& Frame() { return FFrame; }
   TQVContractClauseLibrary& Library();
@@ -109,7 +111,7 @@ public:
   bool CanEdit() override;
   bool StartsInDefaultStyle() override;
   // The editor's text into the clause's current variation, stamped with user and time.
-  void SaveText();
+  void SaveText() override;
 
 private:
   TQVContractClause* FClause = nullptr;
@@ -121,7 +123,7 @@ public:
   void SetVariation(TQVContractClauseVariation* variation);
   std::string GetText() override;
   bool CanEdit() override;
-  void SaveText();
+  void SaveText() override;
 
 private:
   TQVContractClauseVariation* FVariation = nullptr;

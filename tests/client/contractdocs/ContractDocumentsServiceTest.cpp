@@ -8,6 +8,8 @@
 
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
+#include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractType.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "tests/client/core/CoreTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
@@ -137,6 +139,36 @@ TEST_F(ContractDocumentsService, TheTemplateComesWithItsPropertiesAndSavesChange
   EXPECT_TRUE(IsIntegerId(levels.FindByLevel(9)->GetContractDocumentTemplateNumberingLevelID().GetAsString()));
   EXPECT_EQ(levels.FindByLevel(2)->GetIncludePrecedingLevelCount().GetAsInteger(), 1);
   EXPECT_EQ(reloaded->GetRootClause().GetSubClauses().GetList().Count(), 4);
+}
+
+// The administration saves a type's template inside the type: the stand-in stores it as the
+// template's own save does, so a clause added there comes back with its id, named by its link,
+// in its place after the sample's five entries.
+TEST_F(ContractDocumentsService, AClauseAddedToATemplateSavedInsideItsTypeGetsItsId) {
+  RegisterContractDataObjects();
+  auto administration = Requested<TQVContractAdministration>("<qn:contractadministration/>");
+  TQVContractType* supply = nullptr;
+  TQVContractTypeList& types = administration->GetContractTypes().GetList();
+  for (int i = 0; i < types.Count(); ++i)
+    if (types.GetItem(i).GetContractTypeID().GetAsString() == "9201") supply = &types.GetItem(i);
+  ASSERT_NE(supply, nullptr);
+  RequestDataObject(*GQuarnelServer, *supply);
+  auto* documentTemplate = dynamic_cast<TQVContractDocumentTemplate*>(&supply->GetDocumentTemplate());
+  ASSERT_NE(documentTemplate, nullptr);
+  RequestDataObject(*GQuarnelServer, *documentTemplate);
+  TQVContractSubClause& link = documentTemplate->GetRootClause().GetSubClauses().AddSubClause();
+  TQVContractClause& clause = link.GetClause();
+  clause.GetContractClauseTypeID().SetValue(cctClause);
+  clause.GetVariations().AddVariation().GetClauseText().SetAsString("<p>The supplier insures the goods.</p>");
+  ASSERT_TRUE(UpdateDataObject(*GQuarnelServer, *administration));
+
+  auto reloaded = Requested<TQVContractDocumentTemplate>("<qn:contractdocumenttemplate contractdocumenttemplateid=\"8001\"/>");
+  TQVContractSubClauseList& links = reloaded->GetRootClause().GetSubClauses().GetList();
+  ASSERT_EQ(links.Count(), 6);
+  TQVContractSubClause& added = links.GetItem(5);
+  EXPECT_TRUE(IsIntegerId(added.GetSubClauseID().GetAsString())) << added.GetSubClauseID().GetAsString();
+  EXPECT_EQ(added.GetSubClauseID().GetAsString(), added.GetClause().GetContractClauseID().GetAsString());
+  EXPECT_EQ(added.GetSortOrder().GetAsInteger(), 6);
 }
 
 TEST_F(ContractDocumentsService, TextStylesAreSavedWithoutTheDeletedOnes) {
