@@ -66,6 +66,7 @@ void THTTPTransport::Assign(const THTTPTransport& source) {
   FUserAgentParam = source.FUserAgentParam;
   FMultipart = source.FMultipart;
   FRaiseOnError = source.FRaiseOnError;
+  FMaxAnswerBytes = source.FMaxAnswerBytes;
   FOnProgress = source.FOnProgress;
   FOnError = source.FOnError;
 }
@@ -137,6 +138,7 @@ std::string THTTPTransport::Run(THttpClient& client, const TExchangeStyle& style
   }
   request.ConnectTimeoutMs = style.ConnectTimeoutMs;
   request.FreshConnection = style.FreshConnection;
+  request.MaxAnswerBytes = FMaxAnswerBytes;
 
   // Only an accepted answer reaches the target; the body of a failed one is dropped.
   int64_t answered = 0;

@@ -70,6 +70,9 @@ public:
   void SetOnError(THTTPTransportErrorEvent handler) { FOnError = std::move(handler); }
   bool RaiseOnError() const { return FRaiseOnError; }
   void SetRaiseOnError(bool value) { FRaiseOnError = value; }
+  // The most bytes of an answer's body taken; 0: the process-wide limit (HttpMaxAnswerBytes).
+  int64_t MaxAnswerBytes() const { return FMaxAnswerBytes; }
+  void SetMaxAnswerBytes(int64_t value) { FMaxAnswerBytes = value; }
   TDateTime LastActivity() const { return FLastActivity; }
   int64_t Received() const { return FReceived; }
   int64_t Total() const { return FTotal; }
@@ -139,6 +142,7 @@ private:
   THTTPTransportProgressEvent FOnProgress;
   THTTPTransportErrorEvent FOnError;
   bool FRaiseOnError = true;
+  int64_t FMaxAnswerBytes = 0;
   TDateTime FLastActivity = 0;
   int64_t FReceived = 0;
   int64_t FTotal = 0;

@@ -1,5 +1,6 @@
 #include "client/core/UnitQuarnelCompression.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -141,6 +142,11 @@ std::string CompressString(std::string_view text, bool privateInstance) {
   TSharedCompressor& shared = SharedCompressor();
   std::lock_guard<std::mutex> guard(shared.Lock);
   return shared.Compressor.CompressString(text);
+}
+
+std::uint64_t ExpandedLengthOf(std::string_view data) {
+  if (data.size() <= CompressHeaderSize || !HasMagic(data)) return data.size();
+  return std::max<std::uint64_t>(ReadLE32(data.data() + 8), data.size() - CompressHeaderSize);
 }
 
 std::string ExpandString(std::string_view data, bool privateInstance) {

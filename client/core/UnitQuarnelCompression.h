@@ -57,6 +57,9 @@ private:
 // otherwise the shared one is used.
 std::string CompressString(std::string_view text, bool privateInstance);
 std::string ExpandString(std::string_view data, bool privateInstance);
+// How long ExpandString's text would be as the container announces it (the data's own length
+// when it is no container), read before anything is expanded.
+std::uint64_t ExpandedLengthOf(std::string_view data);
 
 // The sum of all bytes modulo 2^32, as the header's checksum.
 std::uint32_t CompressChecksum(std::string_view data);

@@ -9,6 +9,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
+#include "platform/http/HttpClient.h"
 #include "client/core/UnitQuarnelRequestCancel.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/os/Versions.h"
@@ -525,9 +526,38 @@ void TQuarnelServer::TExchangeScope::Finish(const std::string& reply) {
   if (FServer.FOnTransmittedData) FServer.FOnTransmittedData(nullptr, reply);
 }
 
+int64_t QuarnelAnswerLimitOf(std::string_view request) {
+  static constexpr std::string_view smallKinds[] = {
+      "test",          "passwordtimeoutrequest", "connection",       "permissions", "changepassword", "userlock",
+      "resourcelibrary", "resourceauthentication", "lumivax", "lumivaxauthentication"};
+  // The root element's name: past a declaration, comments and blanks.
+  size_t at = 0;
+  for (;;) {
+    at = request.find('<', at);
+    if (at == std::string_view::npos || at + 1 >= request.size()) return 0;
+    if (request[at + 1] != '?' && request[at + 1] != '!') break;
+    ++at;
+  }
+  const size_t end = request.find_first_of(" \t\r\n/>", at + 1);
+  std::string_view name = request.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
+  if (const size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  for (const std::string_view kind : smallKinds)
+    if (name == kind) return QuarnelSmallAnswerBytes;
+  return 0;
+}
+
 TQuarnelAnswerParts TQuarnelServer::ExchangeAndSplit(const std::string& request, bool useGet,
                                                      const std::string& url) {
   TQuarnelAnswerParts parts;
+  // The request's own bound, for its exchanges only: downloads through the same transport keep
+  // the process-wide one.
+  struct TAnswerBound {
+    TQuarnelServer& Server;
+    ~TAnswerBound() {
+      if (Server.FTransport) Server.FTransport->SetMaxAnswerBytes(0);
+    }
+  } bound{*this};
+  FTransport->SetMaxAnswerBytes(QuarnelAnswerLimitOf(request));
   try {
     // Only the natively enciphered envelope (6-bit text) can travel in a URL as it stands.
     bool get = useGet && FAllowGet && FEncryptionKind == QuarnelEncryptionNative;
@@ -550,6 +580,10 @@ TQuarnelAnswerParts TQuarnelServer::ExchangeAndSplit(const std::string& request,
       if (!parts.Payload.empty() && parts.Payload[0] == '<') throw EQuarnelServerError(Text(SCannotDecryptError));
       parts.Payload = DecryptText(parts.Payload, true);
     }
+    // A packed answer is held to the same bound as it would be expanded, before it is.
+    const int64_t limit = FTransport->MaxAnswerBytes() > 0 ? FTransport->MaxAnswerBytes() : HttpMaxAnswerBytes();
+    if (ExpandedLengthOf(parts.Payload) > static_cast<std::uint64_t>(limit))
+      throw EQuarnelServerError(HttpAnswerTooLargeError(limit));
   } catch (EHTTPTransportCancelled& cancelled) {
     // Not a failure to communicate: the user chose to stop waiting.
     const bool update = request.find("<qn:update") != std::string::npos;

@@ -63,6 +63,15 @@ inline constexpr const char* QuarnelNativeEndpointPath = "/quarnelisapi/quarneli
 inline constexpr const char* QuarnelPasswordTimeoutRequest =
     "<qn:passwordtimeoutrequest xmlns:qn=\"quarnel-node-2.2\" />";
 
+// The bound of an answer to a request of a kind whose answers are small by nature (sign-in, the
+// connection's own element, rights, locks, the password's state and change, the portals'
+// addresses): a few elements with their attributes, and the pulse and pages blocks any answer may
+// carry, so far below the process-wide limit that a hostile answer cannot cost much memory.
+inline constexpr int64_t QuarnelSmallAnswerBytes = int64_t{1024} * 1024;
+// The answer limit of a request by the local name of its root element: QuarnelSmallAnswerBytes
+// for the small kinds, 0 (the process-wide limit) for every other.
+int64_t QuarnelAnswerLimitOf(std::string_view request);
+
 // Successive redirects one request follows before it fails.
 inline constexpr int MaxQuarnelRedirects = 10;
 

@@ -6,6 +6,7 @@
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDateTime.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -76,7 +77,7 @@ std::string LibraryLocalTimeText(const std::string& iso) {
   if (iso.empty()) return {};
   const TDateTime utc = ISOToDateTime(iso);
   if (utc == 0) return {};
-  return FormatDateTime("c", UTCToLocalDateTime(utc));
+  return DisplayLocalDateTimeText(UTCToLocalDateTime(utc));
 }
 
 void SetLibraryUserPermissionTest(TLibraryUserPermissionTest test) { UserPermissionTest() = std::move(test); }

@@ -1057,6 +1057,12 @@ std::string TProcessXMLDisplay::ValueOfType(std::string_view type, const TParams
 
 // ---- Dates and times ----------------------------------------------------------------------------
 
+std::string DisplayLocalDateTimeText(TDateTime local) { return FormatDateTime("ddddd tt", local); }
+
+std::string DisplayDateTimeText(std::string_view isoUtc) {
+  return DisplayLocalDateTimeText(UTCToLocalDateTime(ISOToDateTime(isoUtc)));
+}
+
 std::string TProcessXMLDisplay::DateTimeValue(std::string_view type, const TParams& params, bool& empty) {
   TDateTime local = 0;
   if (const std::string_view* dateTime = FindParam(params, "datetime")) {
@@ -1084,7 +1090,7 @@ std::string TProcessXMLDisplay::DateTimeValue(std::string_view type, const TPara
   if (type == "longdate") return FormatDateTime("dddddd", local);
   if (type == "date") return FormatDateTime("ddddd", local);
   if (type == "time") return FormatDateTime("tt", local);
-  if (type == "datetime") return FormatDateTime("ddddd tt", local);
+  if (type == "datetime") return DisplayLocalDateTimeText(local);
   if (type == "shortdatetime") return FormatDateTime("m/d h:nn ampm", local);
   if (type == "veryshortdate") {
     const std::string shortFormat = LowerCase(FormatSettings().ShortDateFormat);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "GLOBAL/Streams.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDom.h"
 
 class TFastXMLReader;
@@ -44,6 +45,13 @@ struct TProcessXMLParams {
   std::string_view Keep(std::string text) { return Kept.emplace_front(std::move(text)); }
   void Add(std::string_view name, std::string_view value) { Items.emplace_back(name, value); }
 };
+
+// A time of the service (UTC, ISO text) as the pages write a qn:process of type "datetime": the
+// user's short date and long time in the local zone, the time shown at midnight too. Windows
+// that list such times use it, so that a list and its page agree.
+std::string DisplayDateTimeText(std::string_view isoUtc);
+// The same for a local time already converted.
+std::string DisplayLocalDateTimeText(TDateTime local);
 
 class TProcessXMLDisplay {
 public:

@@ -334,6 +334,10 @@ void TQuarnelNavigationTree::SetNodeDataPath(TNavigationNode* node) {
   node->FData.SetDataPath(path);
 }
 
+void TQuarnelNavigationTree::Notify(const std::string& text) {
+  if (FEvents.OnNotice) FEvents.OnNotice(text);
+}
+
 void TQuarnelNavigationTree::RefreshNodeCaption(TNavigationNode* node) {
   if (!node || node->FDeleting) return;
   const TNavigationKindInfo& info = NavigationKindInfo(node->FKind);

@@ -193,6 +193,8 @@ struct TNavigationTreeEvents {
   // The session's transmit handlers, handed to it whenever the tree switches it to a node.
   std::function<void(const std::string& data)> OnTransmittingData;
   std::function<void()> OnTransmittedData;
+  // A sentence that tells the user what a command did ("Project ... created."), for the status line.
+  std::function<void(const std::string& text)> OnNotice;
 };
 
 // ---- The tree ---------------------------------------------------------------------------------
@@ -217,6 +219,8 @@ public:
   void UpdateNode(TNavigationNode* node, const std::string& xml, bool reload);
   TQuarnelServer* ApplyNodeConnection(TNavigationNode* node);
   void RefreshNodeCaption(TNavigationNode* node);
+  // Tells the user in words what a command did; nothing happens without a listener.
+  void Notify(const std::string& text);
   void SetNodeDataPath(TNavigationNode* node);
   void SelectNodeQuietly(TNavigationNode* node);
   void DeleteNodeSafely(TNavigationNode* node);

@@ -74,5 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzRequire(axis.LabelAngle >= 0 && axis.LabelAngle < 360 && axis.TitleAngle >= 0 && axis.TitleAngle < 360,
                 "angles");
   reader.DeleteGeneratedFiles();
+  // The charts leave objects to a later deletion, which the program's event loop does; without
+  // it every run would keep its charts' pieces.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return 0;
 }

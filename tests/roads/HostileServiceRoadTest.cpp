@@ -71,6 +71,7 @@ protected:
 TEST_F(HostileServiceRoad, EveryHostileAnswerToARefreshIsRefusedAndTheConnectionKept) {
   const std::string invalid = "The server returned an invalid data response.";
   const std::string unreachable = "The system cannot communicate with the server.";
+  const std::string tooLarge = "The server's answer is larger than the limit of 1048576 bytes.";
   struct TMode {
     const char* Fault;
     int Value;
@@ -79,8 +80,9 @@ TEST_F(HostileServiceRoad, EveryHostileAnswerToARefreshIsRefusedAndTheConnection
   };
   const TMode modes[] = {
       {"deep", 100000, invalid, true},        // nesting far past any real answer
-      {"hugetext", 4000000, invalid, false},  // one text node of 4 MB
-      {"many", 4000000, invalid, false},      // 4 MB of small elements
+      // A connection's answer is small by nature: 4 MB is refused as it arrives.
+      {"hugetext", 4000000, tooLarge, true},  // one text node of 4 MB
+      {"many", 4000000, tooLarge, true},      // 4 MB of small elements
       {"wrong", 0, invalid, false},           // a well-formed answer of another kind
       {"cut", 0, unreachable, true},          // the connection closes halfway through the answer
       {"500", 0, unreachable, true},          // the service fails

@@ -116,14 +116,19 @@ TEST_F(ProjectsRoad, ASealedBidProjectMadeInTheWizardIsListedAndReopensWithWhatW
     user.WaitForText("Timeline");
     user.Click("Finish");
     user.WaitForWindowGone("Project Wizard");
-    // The new project is chosen in the tree and its page is shown.
+    // The new project is chosen in the tree and its page is shown; the status line says in words
+    // that it was made, and keeps saying so after the page's requests until the user goes on.
+    const std::string created = "Project \"Road tender\" created.";
     user.WaitForRow("Road tender");
     EXPECT_TRUE(user.RowHighlighted("Road tender"));
     user.WaitForPageText("Road tender");
+    user.WaitForStatusText(created);
     OpenCurrentProjects(user);
     user.WaitForRow("Road tender");
     user.ClickRow("Road tender");
     user.WaitForPageText("Road tender");
+    user.WaitForStatusText("Ready");
+    EXPECT_EQ(user.StatusText().find(created), std::string::npos) << user.StatusText();
     user.ChooseMenu({"Action", "Edit Project"});
     user.WaitForText("Project Setup");
     EXPECT_EQ(user.FieldText("Project name:"), "Road tender");

@@ -1,7 +1,7 @@
 #pragma once
 // "Manage Attendees (Multiple Contracts)": the parties and attendees of the selected contracts
-// in one merged grid; each command changes every contract's own parties at once. OK hands the
-// update object back to the module frame, which sends it.
+// in one merged grid; each command changes every contract's own parties at once. The module
+// frame's OnSave sends the update object as OK closes the dialog.
 
 #include <memory>
 #include <string>

@@ -1037,16 +1037,21 @@ void TFrameContractManagement::ActionManageAttendeesExecute() {
   if (FrameContractGrid->Model().SelectedContracts().empty()) return;
   std::unique_ptr<TQVUpdateContractListAttendees> update = AttendeeUpdateOfSelection();
   TFormQVContractsAttendeeManager dialog(this);
+  // Sent before the dialog closes, so that a failed send keeps the edits; a second OK sends every
+  // batch again (each states the contracts' whole parties).
+  dialog.OnSave = [&update] {
+    if (!GQuarnelServer) return;
+    // Sent in batches of ten contracts.
+    TQVContractPartiesList& all = update->GetPartiesList();
+    for (int start = 0; start < all.Count(); start += 10) {
+      std::string xml = "<qn:updatecontractlistattendees xmlns:qn=\"quarnel-node-2.2\">";
+      for (int i = start; i < all.Count() && i < start + 10; ++i) xml += all.GetItem(i).GetXML();
+      xml += "</qn:updatecontractlistattendees>";
+      auto batch = TQVDataObjectFactory::CreateObjectFromXML<TQVUpdateContractListAttendees>(xml, true);
+      UpdateDataObject(*GQuarnelServer, *batch);
+    }
+  };
   if (!dialog.Execute(*update) || !GQuarnelServer) return;
-  // Sent in batches of ten contracts.
-  TQVContractPartiesList& all = update->GetPartiesList();
-  for (int start = 0; start < all.Count(); start += 10) {
-    std::string xml = "<qn:updatecontractlistattendees xmlns:qn=\"quarnel-node-2.2\">";
-    for (int i = start; i < all.Count() && i < start + 10; ++i) xml += all.GetItem(i).GetXML();
-    xml += "</qn:updatecontractlistattendees>";
-    auto batch = TQVDataObjectFactory::CreateObjectFromXML<TQVUpdateContractListAttendees>(xml, true);
-    UpdateDataObject(*GQuarnelServer, *batch);
-  }
   ActionRefreshExecute();
 }
 

@@ -33,6 +33,7 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVDateTime.h"
+#include "client/documents/UnitLibraryDocumentWizardRules.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
@@ -72,13 +73,6 @@ public:
 private:
   bool& FFlag;
 };
-
-std::string LocalTimeText(const std::string& iso) {
-  if (iso.empty()) return {};
-  const TDateTime utc = ISOToDateTime(iso);
-  if (utc == 0) return {};
-  return FormatDateTime("c", UTCToLocalDateTime(utc));
-}
 
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
@@ -780,7 +774,7 @@ void TFormLibraryDocuments::FillList() {
       entries.push_back({child, true,
                          LibraryListFolderKind(kind, !child.GetAttribute("linkdocumentfolderid").empty()),
                          child.GetAttribute("name"),
-                         {"", "", LocalTimeText(time), "", time}});
+                         {"", "", LibraryLocalTimeText(time), "", time}});
     }
     for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling()) {
       if (!IsElementNamed(child, "qn:librarydocument") || !HasRights(child, {lrVisible})) continue;
@@ -791,7 +785,7 @@ void TFormLibraryDocuments::FillList() {
       const std::string last = child.GetAttribute("lastname");
       entries.push_back({child, false, childKind, child.GetAttribute("name"),
                          {childKind == LibraryKind::OtherDocument ? "" : child.GetAttribute("filename"),
-                          first + " " + last, LocalTimeText(time), last + " " + first, time}});
+                          first + " " + last, LibraryLocalTimeText(time), last + " " + first, time}});
     }
   }
   const auto key = [this](const TEntry& entry) -> const std::string& {

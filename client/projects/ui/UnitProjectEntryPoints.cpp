@@ -6,6 +6,8 @@
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/projects/UnitEventSetupDocument.h"
 #include "client/projects/UnitAttendeeServices.h"
 #include "client/projects/UnitEventBids.h"
 #include "client/projects/UnitProjectCommands.h"
@@ -23,10 +25,13 @@
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
+
+const char* const SStatusProjectCreated = "_CStatusProjectCreated|Project \"%s\" created.";
 
 void ProjectMessages(TQuarnelNavigationTree&, TNavigationNode& project) {
   auto form = CreateForm<TFormEventMessages>();
@@ -60,6 +65,7 @@ void NewEvent(TQuarnelNavigationTree& tree) {
       tree.RefreshNode(current, true, true);
     }
     SelectProjectById(tree, project.GetAttribute("internaleventid"), true);
+    tree.Notify(Format(Translate(EventSetupTextNamespace, SStatusProjectCreated), {project.GetAttribute("name")}));
   });
 }
 

@@ -181,6 +181,9 @@ void TFrameQuarnelTreeView::HookModel() {
   events.OnUpdatedTreeNode = [this](TNavigationNode* node) {
     if (OnUpdatedTreeNode) OnUpdatedTreeNode(this, node);
   };
+  events.OnNotice = [this](const std::string& text) {
+    if (OnNotice) OnNotice(text);
+  };
   events.OnBeginUpdate = [this] {
     if (FUpdateDepth++ == 0) TreeView->setUpdatesEnabled(false);
   };

@@ -107,6 +107,8 @@ public:
   // Handed to the session together with a node's connection.
   TQuarnelServerTransmitEvent OnTransmittingData;
   TQuarnelServerTransmitEvent OnTransmittedData;
+  // The tree's notices for the status line.
+  std::function<void(const std::string& text)> OnNotice;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -141,6 +141,7 @@ TFormTarvixBrowser::~TFormTarvixBrowser() {
     FrameQuarnelTreeView->OnTreeViewDblClick = {};
     FrameQuarnelTreeView->OnTransmittingData = {};
     FrameQuarnelTreeView->OnTransmittedData = {};
+    FrameQuarnelTreeView->OnNotice = {};
   }
 }
 
@@ -455,7 +456,14 @@ void TFormTarvixBrowser::FormClose(TCloseAction& action) {
 
 void TFormTarvixBrowser::SetStatusReady() {
   FStatusLiteral = SStatusReady;
-  StatusPanels[0]->setText(QString::fromStdString(TranslatedText(SStatusReady)));
+  StatusPanels[0]->setText(QString::fromStdString(FStatusNotice.empty() ? TranslatedText(SStatusReady) : FStatusNotice));
+}
+
+void TFormTarvixBrowser::ShowStatusNotice(const std::string& text) {
+  // Seen from the application's first event on, so that the user's next click or key ends it.
+  if (FStatusNotice.empty()) QCoreApplication::instance()->installEventFilter(this);
+  FStatusNotice = text;
+  if (FStatusLiteral == SStatusReady) SetStatusReady();
 }
 
 // ---- Language and sounds -------------------------------------------------------------------------
@@ -607,6 +615,11 @@ void TFormTarvixBrowser::mousePressEvent(QMouseEvent* event) {
 }
 
 bool TFormTarvixBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (!FStatusNotice.empty() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+    FStatusNotice.clear();
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (FStatusLiteral == SStatusReady) SetStatusReady();
+  }
   if (watched == StatusPanels[2] && event->type() == QEvent::MouseButtonDblClick) {
     SafeCall(this, [this] { StatusBarPanels2DblClick(); });
     return true;

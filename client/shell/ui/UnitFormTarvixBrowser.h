@@ -282,7 +282,9 @@ private:
   void LoadUserOptions();
   void LoadLayout();
   void SaveLayout(const TXMLNode& settingsRoot) const;
+  // "Ready", or the last notice in its place until the user's next click or key.
   void SetStatusReady();
+  void ShowStatusNotice(const std::string& text);
   void PageControlChange();
   void HookTreeEvents();
   void HookServerUI(bool on);
@@ -296,6 +298,8 @@ private:
   bool FClosing = false;
   // The literal status panel 0 shows, for the language change.
   const char* FStatusLiteral = nullptr;
+  // What the last command did, in words: outlives the "Ready" of the requests that follow it.
+  std::string FStatusNotice;
   bool FShown = false;
   QRect FNormalBounds;
   int FBorderWidth = 3;

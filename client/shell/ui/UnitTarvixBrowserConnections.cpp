@@ -148,6 +148,7 @@ void TFormTarvixBrowser::HookTreeEvents() {
   tree->OnUpdatingTreeNode = [this](TFrameQuarnelTreeView*, TNavigationNode* node) { UpdatingTreeNode(node); };
   tree->OnTransmittingData = [this](void*, const std::string& data) { QuarnelServerTransmittingData(data); };
   tree->OnTransmittedData = [this](void*, const std::string&) { QuarnelServerTransmittedData(); };
+  tree->OnNotice = [this](const std::string& text) { ShowStatusNotice(text); };
   tree->OnTreeViewDeletion = [this](TTreeView*, TNavigationNode* node) {
     if (node == FPreviousConnectionNode) FPreviousConnectionNode = nullptr;
   };

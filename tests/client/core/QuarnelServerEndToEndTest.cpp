@@ -246,6 +246,34 @@ TEST_P(QuarnelServerEveryKind, ACancelledWaitSaysWhatWasNotDoneAndLeavesTheSessi
   EXPECT_EQ(session->ParseReply(session->SendRequest(UpdateRequest)).NodeName(), "qn:update");
 }
 
+// Answers of the kinds that are small by nature (the password's state, rights, locks) are refused
+// past their own bound, far below the process-wide one; an answer as large to another kind
+// still arrives whole, and so does a small kind's next, normal answer.
+TEST_P(QuarnelServerEveryKind, SmallAnswerKindsAreRefusedPastTheirOwnBound) {
+  const TKindCase c = GetParam();
+  auto service = StartFor(c.Encryption);
+  auto session = Connect(*service, c.Transport, c.Encryption);
+  const int huge = 2 * 1024 * 1024;
+  const std::string tooLarge = HttpAnswerTooLargeError(QuarnelSmallAnswerBytes);
+  for (const char* request :
+       {QuarnelPasswordTimeoutRequest,
+        "<?xml version=\"1.0\"?><qn:permissions xmlns:qn=\"quarnel-node-2.2\" permissionmoduleid=\"0\" objectid=\"1\" "
+        "userid=\"42\"/>",
+        "<qn:userlock xmlns:qn=\"quarnel-node-2.2\" requesttype=\"get\" userlocktypeid=\"1\" applicationid=\"1\"/>"}) {
+    service->PushFault(TLocalServiceFault::lsfHugeText, huge);
+    try {
+      session->SendRequest(request, false);
+      ADD_FAILURE() << "a " << huge << "-byte answer was taken for " << request;
+    } catch (const EQuarnelError& error) {
+      EXPECT_NE(error.Message().find(tooLarge), std::string::npos) << error.Message();
+    }
+  }
+  EXPECT_EQ(session->ParseReply(session->SendRequest(QuarnelPasswordTimeoutRequest)).NodeName(), "qn:passwordtimeoutrequest");
+  service->PushFault(TLocalServiceFault::lsfHugeText, huge);
+  EXPECT_GT(session->SendRequest(UpdateRequest).size(), static_cast<size_t>(huge));
+  EXPECT_EQ(QuarnelAnswerLimitOf(UpdateRequest), 0);
+}
+
 TEST_F(QuarnelServerEndToEnd, AStalledAnswerEndsAtTheLowSpeedLimit) {
   auto service = StartFor(QuarnelEncryptionNative);
   auto session = Connect(*service, THTTPTransportKind::tkAdvancedIE, QuarnelEncryptionNative);

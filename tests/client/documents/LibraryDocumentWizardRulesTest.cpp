@@ -9,6 +9,9 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/documents/UnitLibraryDocumentRules.h"
 #include "client/documents/UnitLibraryDocumentWizardRules.h"
+#include "client/core/UnitQVDateTime.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -345,6 +348,43 @@ TEST_F(WizardPermissions, AddingUsersSkipsTheOwnerAndPresentOnesAndRefusesFullCo
   EXPECT_TRUE(Model.DeleteUser("47"));
   EXPECT_EQ(Model.PermissionRows(true).size(), 3u);
   EXPECT_FALSE(Model.DeleteUser("47"));
+}
+
+}  // namespace
+
+namespace {
+
+// The library's lists show a service time as the pages of the same window write it: the user's
+// short date and long time, the time kept at midnight too; nothing for an absent or bad time.
+TEST(LibraryTimes, ListTimesReadAsThePagesWriteThemInTheUsersFormat) {
+  TFormatSettings german;
+  german.DateSeparator = '.';
+  german.ShortDateFormat = "dd.mm.yyyy";
+  german.LongTimeFormat = "hh:nn:ss";
+  const struct {
+    TFormatSettings Settings;
+    const char* Iso;
+    const char* Shown;
+  } cases[] = {
+      {TFormatSettings(), "2026-05-02T09:00:00", "5/2/2026 9:00:00 AM"},
+      {TFormatSettings(), "2026-05-02T00:00:00", "5/2/2026 12:00:00 AM"},
+      {german, "2026-05-02T00:00:00", "02.05.2026 00:00:00"},
+      {german, "2026-12-17T18:05:09", "17.12.2026 18:05:09"},
+      {TFormatSettings(), "", ""},
+      {TFormatSettings(), "not a time", ""},
+  };
+  const std::string savedZone = GetLocalTimeZone();
+  SetLocalTimeZone("UTC");
+  for (const auto& c : cases) {
+    const TFormatSettingsScope settings(c.Settings);
+    EXPECT_EQ(LibraryLocalTimeText(c.Iso), c.Shown) << c.Iso;
+    if (*c.Shown == 0) continue;
+    TProcessXMLDisplay display(TXMLNode{});
+    EXPECT_EQ(display.ProcessText(std::string("<qn:process type=\"datetime\">") + c.Iso + "</qn:process>", false),
+              c.Shown)
+        << "the page's text of " << c.Iso;
+  }
+  SetLocalTimeZone(savedZone);
 }
 
 }  // namespace

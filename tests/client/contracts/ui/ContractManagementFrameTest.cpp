@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "client/contracts/UnitQVContractSearch.h"
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contracts/ui/UnitFormQVContractsAttendeeManager.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitWordDocumentExporter.h"
@@ -284,6 +287,46 @@ TEST_F(ContractManagementFrame, AFilterDeletedInTheTreeLeavesTheGridsFilterMenuA
   EXPECT_FALSE(grid.ButtonFilter->isEnabled());
   EXPECT_TRUE(grid.Model().FilterItems().empty());
   EXPECT_EQ(grid.Model().FilterCollection().GetList().FindByKey("7451"), nullptr) << "nor does the placement after a change find it";
+}
+
+}  // namespace
+
+namespace {
+
+// "Manage Attendees" sends the contracts' attendees before its dialog closes: with the service
+// gone, the failure is told while the dialog is still open with the renamed party, and OK may be
+// pressed again or the dialog cancelled.
+TEST_F(ContractManagementFrame, AFailedAttendeeSaveKeepsTheManagerOpenWithItsEdits) {
+  Select(SharedFolder({"Packaging", "Cartons and trays", "Northern Europe"}));
+  TContractGridModel& grid = Frame->FrameContractGrid->Model();
+  ASSERT_EQ(grid.RowCount(), 2);
+  grid.SetRowSelected(0, true);
+  grid.SetRowSelected(1, true);
+  Frame->UpdateActions();
+  ASSERT_TRUE(Frame->ActionManageAttendees->Enabled());
+  std::string partyWithTheMessage = "(the dialog was closed)";
+  Prompt.OnPrompt = [&](const TPromptCall& call) {
+    if (call.Kind != TPromptKind::pkMessageDlg) return;
+    for (TForm* open : TForm::Forms())
+      if (auto* form = dynamic_cast<TFormQVContractsAttendeeManager*>(open); form && form->IsModal())
+        partyWithTheMessage = form->Frame->Grid->topLevelItem(0)->text(1).toStdString();
+  };
+  Prompt.ExpectModal("TFormQVContractsAttendeeManager", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormQVContractsAttendeeManager&>(modal);
+    QTreeWidget& rows = *form.Frame->Grid;
+    EXPECT_EQ(rows.topLevelItem(0)->text(1).toStdString(), "Buyer Ltd");
+    rows.topLevelItem(0)->setSelected(true);
+    Prompt.ExpectInputQuery("Please enter the new name for this contract party:", true, "Buyer Limited");
+    form.Frame->ActionRename->Execute();
+    Service->Stop();
+    Prompt.ExpectMessageDlg("", mrOk);  // the failed connection
+    form.ButtonOK->click();
+    return form.ModalResult() == mrOk ? mrOk : mrCancel;
+  });
+  Frame->ActionManageAttendees->Execute();
+  Prompt.OnPrompt = nullptr;
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(partyWithTheMessage, "Buyer Limited") << "the dialog had closed before its save failed";
 }
 
 }  // namespace
