@@ -358,6 +358,9 @@ TEST_F(ProjectsRoad, AnAttendeeAddedByThePickerAndOneRemovedAreSeenInTheNextSess
     user.Click("Remove");
     user.WaitForWindow("Confirm");
     user.Click("OK");
+    // He answered the sample's "Site safety" survey: his response goes with him.
+    user.WaitForText("has a saved survey response");
+    user.Click("OK");
     user.WaitForTextGone("Abled, Dis");
     // The sample project has no owner yet, and a project needs exactly one.
     user.ClickRow("Tester, Tess");

@@ -256,9 +256,10 @@ TEST_F(EventSetupAttendeesPage, RemovalAsksTheServiceForSurveysAndTheAward) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests[0].find("internaleventid=\"101\""), std::string::npos);
   EXPECT_NE(RowOfUser(page, "43"), -1);
-  // Dis answers no survey and goes to the deletions.
+  // Dis answered "Site safety": OK lets his response go with him to the deletions.
   SelectUser(page, "44");
   Prompt.ExpectMessageDlg(Shown(SPromptDeleteAttendee), mrOk);
+  Prompt.ExpectMessageDlg(Format(Shown(SPromptDeleteAttendeeWithSurveyResponse), {"Off Co (Dis Abled)"}), mrOk);
   page.ActionRemoveAttendee->Execute();
   EXPECT_EQ(RowOfUser(page, "44"), -1);
   EXPECT_EQ(page.ListViewAttendees->ItemCount(), 2);
