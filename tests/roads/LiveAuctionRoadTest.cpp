@@ -23,6 +23,7 @@
 namespace {
 
 using road_steps::OpenProject;
+using road_steps::WaitForMenuItem;
 using user_driver::TUser;
 using user_driver::TWhere;
 
@@ -71,17 +72,6 @@ protected:
     user.Click("Finish");
     // Nobody else changed the project meanwhile: no warning stands in the way.
     user.WaitForWindowGone(Wizard, 15000);
-  }
-  // Until the menu shows an enabled item of that caption (the commands follow what the page and
-  // the poller report); whether it did.
-  static bool WaitForMenuItem(TUser& user, const std::string& menu, const std::string& caption) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TUser::WaitMs);
-    while (true) {
-      for (const TUser::TShownItem& item : user.MenuItems(menu))
-        if (item.Caption == caption && item.Enabled) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
   }
   // A file picked in the program's file dialog by typing its name; Return takes it.
   static void PickFile(TUser& user, const std::string& title, const std::string& file) {

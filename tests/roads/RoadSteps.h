@@ -1,7 +1,9 @@
 #pragma once
 // Steps that many roads walk the same way, made of what a user does.
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/driver/UserDriver.h"
 
@@ -13,6 +15,18 @@ inline void OpenProject(user_driver::TUser& user, const std::string& row, const 
   user.ExpandRow("Current Projects");
   user.ClickRow(row);
   user.WaitForPageText("Project id\t" + id);
+}
+
+// Until the menu shows an enabled item of that caption (the commands follow what the page and
+// the poller report); whether it did.
+inline bool WaitForMenuItem(user_driver::TUser& user, const std::string& menu, const std::string& caption) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(user_driver::TUser::WaitMs);
+  while (true) {
+    for (const user_driver::TUser::TShownItem& item : user.MenuItems(menu))
+      if (item.Caption == caption && item.Enabled) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
 }
 
 }  // namespace road_steps

@@ -334,16 +334,6 @@ protected:
     user.WaitForWindowGone("Award Management");
   }
 
-  // Until the menu shows an enabled item of that caption; whether it did.
-  static bool WaitForMenuItem(TUser& user, const std::string& menu, const std::string& caption) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TUser::WaitMs);
-    while (true) {
-      for (const TUser::TShownItem& item : user.MenuItems(menu))
-        if (item.Caption == caption && item.Enabled) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-  }
   static void OpenLivePage(TUser& user, const std::string& project, const std::string& title) {
     user.ExpandRow("Projects");
     user.ExpandRow("Current Projects");
@@ -356,18 +346,18 @@ protected:
   // questions, a proxy bid held for a later interval in its window, the bid graph's window.
   static void RunDutchAuction(TUser& user) {
     OpenLivePage(user, DutchProject, DutchLivePage);
-    ASSERT_TRUE(WaitForMenuItem(user, "Administration", "Pause Event")) << "the page reports a running event";
+    ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Pause Event")) << "the page reports a running event";
     user.ChooseMenu({"Administration", "Pause Event"});
     user.WaitForText("Are you sure you want to pause this event?");
     user.Click("OK");
     user.WaitForTextGone("Are you sure you want to pause this event?");
-    ASSERT_TRUE(WaitForMenuItem(user, "Administration", "Resume Event")) << "the page finds the pause";
+    ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Resume Event")) << "the page finds the pause";
     user.Screenshot("dutch-paused");
     user.ChooseMenu({"Administration", "Resume Event"});
     user.WaitForText("Are you sure you want to resume this event?");
     user.Click("OK");
     user.WaitForTextGone("Are you sure you want to resume this event?");
-    ASSERT_TRUE(WaitForMenuItem(user, "Administration", "Pause Event")) << "the event runs again";
+    ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Pause Event")) << "the event runs again";
 
     user.ChooseMenu({"Administration", "Submit Proxy Bid..."});
     user.WaitForWindow("Submit a Proxy Bid");
@@ -382,7 +372,7 @@ protected:
     user.Click("Close");
     user.WaitForWindowGone("Submit a Proxy Bid");
 
-    ASSERT_TRUE(WaitForMenuItem(user, "Administration", "Graph Settings")) << "once the event's bids are open";
+    ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Graph Settings")) << "once the event's bids are open";
     user.ChooseMenu({"Administration", "Graph Settings..."});
     user.WaitForWindow("Graph");
     user.Click("Settings");
