@@ -132,7 +132,9 @@ private:
 // ---- TQuarnelApplication ------------------------------------------------------------------------
 
 TQuarnelApplication::TQuarnelApplication(int& argc, char** argv)
-    : QApplication(argc, argv), FIdleTimer(new QTimer(this)) {
+    : QApplication(argc, argv) {
+  // Made in the body: its parenting is an event, and notify() reads the members set above.
+  FIdleTimer = new QTimer(this);
   // Installed first, so that it runs after every application filter installed later.
   installEventFilter(new TDispatchGuard(this));
   FIdleTimer->setSingleShot(true);

@@ -58,7 +58,7 @@ private:
   void AboutToBlock();
   void ShowException(QObject* sender, const std::exception& error);
 
-  QTimer* FIdleTimer;
+  QTimer* FIdleTimer = nullptr;
   bool FActivity = true;
   bool FInIdle = false;
   uint64_t FIdlePasses = 0;
