@@ -1059,10 +1059,6 @@ std::string TProcessXMLDisplay::ValueOfType(std::string_view type, const TParams
 
 std::string DisplayLocalDateTimeText(TDateTime local) { return FormatDateTime("ddddd tt", local); }
 
-std::string DisplayDateTimeText(std::string_view isoUtc) {
-  return DisplayLocalDateTimeText(UTCToLocalDateTime(ISOToDateTime(isoUtc)));
-}
-
 std::string TProcessXMLDisplay::DateTimeValue(std::string_view type, const TParams& params, bool& empty) {
   TDateTime local = 0;
   if (const std::string_view* dateTime = FindParam(params, "datetime")) {

@@ -46,11 +46,9 @@ struct TProcessXMLParams {
   void Add(std::string_view name, std::string_view value) { Items.emplace_back(name, value); }
 };
 
-// A time of the service (UTC, ISO text) as the pages write a qn:process of type "datetime": the
-// user's short date and long time in the local zone, the time shown at midnight too. Windows
-// that list such times use it, so that a list and its page agree.
-std::string DisplayDateTimeText(std::string_view isoUtc);
-// The same for a local time already converted.
+// A local time as the pages write a qn:process of type "datetime": the user's short date and
+// long time, the time shown at midnight too. Windows that list such times use it, so that a list
+// and its page agree.
 std::string DisplayLocalDateTimeText(TDateTime local);
 
 class TProcessXMLDisplay {
