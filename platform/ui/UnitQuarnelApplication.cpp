@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QAction>
 #include <QTimer>
 #include <QWidget>
@@ -66,15 +67,18 @@ bool IsPropagatedInput(QEvent::Type type) {
 // What comes from outside the program's own updates: input, a reply or a posted call, a timer,
 // a window shown, closed or activated. Only these earn an idle pass; what an idle pass causes by
 // itself (repaints, layouts, changed actions) does not, or the loop would never sleep.
-bool IsOutsideEvent(QObject* receiver, QEvent* event) {
+using TActivity = TQuarnelApplication::TActivity;
+
+TActivity ActivityOf(QObject* receiver, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (IsPropagatedInput(type)) return true;
-  if (type >= QEvent::User) return true;
+  if (IsPropagatedInput(type)) return TActivity::User;
+  if (type >= QEvent::User) return TActivity::Background;
   switch (type) {
     case QEvent::Timer:
     case QEvent::SockAct:
     case QEvent::SockClose:
     case QEvent::MetaCall:
+      return TActivity::Background;
     case QEvent::Quit:
     case QEvent::FocusIn:
     case QEvent::WindowActivate:
@@ -83,14 +87,21 @@ bool IsOutsideEvent(QObject* receiver, QEvent* event) {
     case QEvent::Close:
     case QEvent::Shortcut:
     case QEvent::FileOpen:
-      return true;
+      return TActivity::User;
     case QEvent::Show:
     case QEvent::Hide:
-      return receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow();
+      return receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow() ? TActivity::User
+                                                                                     : TActivity::None;
     default:
-      return false;
+      return TActivity::None;
   }
 }
+
+// Background work (a browser engine's own timers while a page loads, a stream of replies) comes
+// in events a few milliseconds apart: its pass waits until the stream has been quiet this long,
+// and never longer than the bound after the stream's first event.
+constexpr int BackgroundSettleMs = 40;
+constexpr int BackgroundBoundMs = 250;
 
 }  // namespace
 
@@ -140,7 +151,7 @@ TQuarnelApplication::TQuarnelApplication(int& argc, char** argv)
   FIdleTimer->setSingleShot(true);
   FIdleTimer->setInterval(0);
   connect(FIdleTimer, &QTimer::timeout, this, [this] {
-    FActivity = false;
+    FActivity = TActivity::None;
     Idle();
   });
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
@@ -152,8 +163,23 @@ TQuarnelApplication::TQuarnelApplication(int& argc, char** argv)
 TQuarnelApplication::~TQuarnelApplication() = default;
 
 bool TQuarnelApplication::notify(QObject* receiver, QEvent* event) {
-  // What comes from outside earns one idle pass after the burst; the idle pass's own timer does not.
-  if (!FActivity && receiver != FIdleTimer && IsOutsideEvent(receiver, event)) FActivity = true;
+  // What comes from outside earns one idle pass after the burst (the user's at once, background
+  // work's once it settles); the idle pass's own timer earns none.
+  if (receiver != FIdleTimer && FActivity != TActivity::User) {
+    switch (ActivityOf(receiver, event)) {
+      case TActivity::User:
+        FActivity = TActivity::User;
+        break;
+      case TActivity::Background:
+        if (FActivity == TActivity::None) {
+          FActivity = TActivity::Background;
+          FBackgroundSince.start();
+        }
+        break;
+      case TActivity::None:
+        break;
+    }
+  }
   // Input events are caught inside their delivery (TDispatchGuard); this is the last resort for
   // the others (timers, posted calls, paint), whose delivery holds nothing to unwind.
   try {
@@ -167,7 +193,17 @@ bool TQuarnelApplication::notify(QObject* receiver, QEvent* event) {
 void TQuarnelApplication::AboutToBlock() {
   // Runs as a zero timer rather than here, so that the handlers run inside notify and may do
   // anything a handler may do. Only after other events, or the loop would never sleep.
-  if (FActivity && !FIdleTimer->isActive() && !FInIdle) FIdleTimer->start();
+  if (FInIdle || FActivity == TActivity::None) return;
+  if (FActivity == TActivity::User) {
+    if (!FIdleTimer->isActive() || FIdleTimer->interval() != 0) FIdleTimer->start(0);
+    return;
+  }
+  // Background only: wait for the stream to settle, up to its bound.
+  const qint64 waited = FBackgroundSince.elapsed();
+  const int settle = int(std::clamp<qint64>(BackgroundBoundMs - waited, 0, BackgroundSettleMs));
+  // Each quiet moment of a stream puts its pass off again, until the bound.
+  if (!FIdleTimer->isActive() || FIdleTimer->interval() > settle || settle == BackgroundSettleMs)
+    FIdleTimer->start(settle);
 }
 
 void TQuarnelApplication::Idle() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -38,6 +39,9 @@ public:
   // window. The event loop runs it by itself whenever it is about to wait after other events.
   void Idle();
   void ProcessMessages();
+  // What has come since the last idle pass: the user's input earns a pass at once, background
+  // work (timers, replies, posted calls) one after its stream settles.
+  enum class TActivity { None, Background, User };
   // How many idle passes have run.
   uint64_t IdlePassCount() const { return FIdlePasses; }
 
@@ -59,7 +63,8 @@ private:
   void ShowException(QObject* sender, const std::exception& error);
 
   QTimer* FIdleTimer = nullptr;
-  bool FActivity = true;
+  TActivity FActivity = TActivity::User;
+  QElapsedTimer FBackgroundSince;
   bool FInIdle = false;
   uint64_t FIdlePasses = 0;
   QPointer<QWidget> FPromptOwner;

@@ -1,4 +1,5 @@
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcutEvent>
 #include <QTimer>
@@ -175,6 +176,28 @@ TEST_F(ActionsTest, AnOutsideEventEarnsOnePassAfterItsBurst) {
   const uint64_t passes = Application()->IdlePassCount() - before;
   EXPECT_GE(passes, 1u);
   EXPECT_LE(passes, 3u);
+}
+
+// A browser engine's own work comes as a stream of timers a few milliseconds apart while a page
+// loads; a pass after each would run every update hundreds of times per page.
+TEST_F(ActionsTest, AStreamOfBackgroundEventsEarnsFewPassesAndInputOneAtOnce) {
+  RunLoopFor(300);
+  uint64_t before = Application()->IdlePassCount();
+  QTimer stream;
+  stream.setInterval(3);
+  stream.start();
+  RunLoopFor(500);
+  stream.stop();
+  RunLoopFor(300);
+  const uint64_t passes = Application()->IdlePassCount() - before;
+  EXPECT_GE(passes, 1u);
+  EXPECT_LE(passes, 5u) << "one pass per background event";
+
+  // A key is the user's: its pass comes without waiting for the background to settle.
+  before = Application()->IdlePassCount();
+  QCoreApplication::postEvent(Form.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+  RunLoopFor(20);
+  EXPECT_GE(Application()->IdlePassCount() - before, 1u);
 }
 
 TEST_F(ActionsTest, HandlersOfOneRoundShareItsNumberAndNeverWaitOnTheNetwork) {
