@@ -104,7 +104,7 @@ TEST_F(ContractsRoad, AContractsEMailReachesItsAttendees) {
 // The non-disclosure agreement's Triggers window: a new e-mail trigger whose e-mail is written in
 // the composer, sent two months before the expiry date to the owner and two typed addresses (a
 // text that is no address refused and asked again); the administration saves it on closing, and
-// the next session's Triggers window lists it and shows its time and recipients.
+// the next session's Triggers window lists it with its time, recipients and e-mail.
 TEST_F(ContractsRoad, AnEMailTriggerOfATypeIsSavedWithItsTimeAndRecipients) {
   const std::string subject = "NDA %Contract:Name% expires on %Custom:ExpiryDate%";
   const std::string addresses = "legal@buyer.example; counsel@buyer.example";
@@ -174,6 +174,12 @@ TEST_F(ContractsRoad, AnEMailTriggerOfATypeIsSavedWithItsTimeAndRecipients) {
     user.WaitForPageText("Expiry date");
     user.WaitForPageText(addresses);
     EXPECT_TRUE(user.RowShown("Set label as \"To-Do\""));
+    user.DoubleClickRow("Send an e-mail");
+    user.WaitForWindow("Contract Trigger: Send E-mail");
+    EXPECT_EQ(user.FieldText("E-mail Document:"), subject);
+    EXPECT_TRUE(user.IsChecked("Contract Owner"));
+    user.Click("Cancel");
+    user.WaitForWindowGone("Contract Trigger: Send E-mail");
     user.Click("Cancel");
     user.WaitForWindowGone("Triggers");
     user.Click("Cancel");
@@ -191,8 +197,8 @@ std::string ImportedFileBytes(const std::string& path) {
 // A workbook openpyxl writes in the master services agreement's own fields: 25 agreements, two
 // naming attachment files and one a file that is not there. Finish lists the files for the buyer
 // to confirm, the missing one is its row's error, the 24 others are imported into the shared
-// Inbox at once; the next session shows them with their attachments, the stored file the one
-// the row named.
+// Inbox at once; the next session shows them with their attachments, and the contract page's
+// link opens the stored file, the one the row named.
 TEST_F(ContractsRoad, AgreementsImportedFromAWorkbookAreSeenWithTheirAttachmentsInTheNextSession) {
   const std::string prefix = "Cold-chain logistics, lane ";
   const std::string workbook = Folder() + "/cold-chain-agreements.xlsx";
@@ -263,18 +269,16 @@ TEST_F(ContractsRoad, AgreementsImportedFromAWorkbookAreSeenWithTheirAttachments
     user.WaitForPageText("There are no attachments.");
     user.ClickRow(prefix + "18");
     user.WaitForPageText("Statement of work 18");
-    user.WaitForPageText("Attachments\nlane-terms\nlane-prices\n");
-    user.ChooseMenu({"Edit", "Edit Contract..."});
-    user.WaitForWindow("Contract Properties");
-    user.ClickRow("Attachments");
-    user.WaitForRow("lane-terms");
-    user.ClickRow("lane-prices");
+    user.WaitForPageText("lane-terms");
+    user.WaitForPageText("lane-prices");
+    // The contract page's link opens the attachment.
+    user.ClickRow(prefix + "4");
+    user.WaitForPageText("Statement of work 4");
+    user.WaitForPageText("lane-terms");
     user.ClickPage("View");
     const std::vector<std::string> opened = OpenedFiles(1);
     ASSERT_EQ(opened.size(), 1u) << "the attachment is opened on the desktop";
-    EXPECT_EQ(ImportedFileBytes(opened[0]), ImportedFileBytes(prices)) << "the stored file is the one the row named";
-    user.Click("Cancel");
-    user.WaitForWindowGone("Contract Properties");
+    EXPECT_EQ(ImportedFileBytes(opened[0]), ImportedFileBytes(terms)) << "the stored file is the one the row named";
   });
 }
 
