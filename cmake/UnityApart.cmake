@@ -87,8 +87,6 @@ set(QUARNEL_UNITY_APART
   "quarnel_shell|client/shell/UnitQuestionnaireCommandEntryPoints.cpp|0"
   "test_app_roads|tests/app/CompanyImportRoadTest.cpp|0"
   "test_app_roads|tests/app/ContractApprovalsRoadTest.cpp|1"
-  "test_app_roads|tests/app/ContractImportRoadTest.cpp|1"
-  "test_app_roads|tests/app/ContractTreeRoadTest.cpp|2"
   "test_app_roads|tests/app/QualityRoadTest.cpp|1"
   "test_app_roads|tests/app/SupplierPerformanceReportsRoadTest.cpp|2"
   "test_app_roads|tests/app/SurveyPropertiesRoadTest.cpp|1"

@@ -110,8 +110,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   reportlib/Tabulary.cpp  # #define TABULARY_EXPORT
   tests/GLOBAL/FastXMLReaderTest.cpp  # kDocument
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
-  tests/app/ContractImportRoadTest.cpp  # SCaptionFinish, SCaptionNext (its import wizard header)
-  tests/app/ContractTreeRoadTest.cpp  # SPromptPublish (the contract search panel's header)
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes
   tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # Ids(), MakeClause(), Rule()

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadReaders.h"
 
 namespace {
 
@@ -305,6 +306,121 @@ TEST_F(ContractManagementRoad, ASearchWrittenByMouseIsSavedAndAFailedRunOfItShow
     user.WaitForRow("Credit Pack Ltd. - stretch film 2026");
     user.WaitForStatusText("4 contract(s) in this list");
     EXPECT_FALSE(user.RowShown("Credit Pack Ltd. - label printing 2026"));
+  });
+}
+
+// The tab's first showing is My Contracts' dashboard. The Northern Europe list without its
+// description column: exported to a workbook (read with
+// openpyxl) where the column is kept hidden, shown on the Report page without it, and kept on
+// screen when the connection is refreshed; the next session's report still leaves it out.
+TEST_F(ContractManagementRoad, AFoldersListIsExportedAndReportedWithoutItsHiddenColumn) {
+  const std::string workbook = Folder() + "/northern-europe.xlsx";
+  const std::string first = "Northwind Packaging - corrugated cartons 2026";
+  const std::string second = "Credit Pack Ltd. - display stands 2026";
+  const auto openNorthernEurope = [&](TUser& user) {
+    OpenContractManagement(user);
+    user.ExpandRow("All Contracts");
+    user.ExpandRow("Inbox");
+    user.ExpandRow("Packaging");
+    user.ExpandRow("Cartons and trays");
+    user.ClickRow("Northern Europe");
+    user.WaitForStatusText("2 contract(s) in this list");
+    user.WaitForRow(second);
+  };
+  Session([&](TUser& user) {
+    // The tab opens on My Contracts' dashboard.
+    OpenContractManagement(user);
+    user.WaitForPageText("Contracts by Type");
+    openNorthernEurope(user);
+    user.RightClickHeader("Contract Description");
+    user.ChooseOpenMenuItem("Contract Description");
+    user.WaitForTextGone("Contract Description");
+    user.ChooseOverflowCommand("Export");
+    user.ChooseOpenMenuItem("Export Selected Fields to Excel...");
+    user.WaitForWindow("Save As");
+    user.TypeInto("File name:", workbook);
+    user.Press("Return");
+    user.WaitForWindowGone("Save As");
+
+    user.Click("Report");
+    user.WaitForPageText(second);
+    user.WaitForPageText(first);
+    EXPECT_EQ(user.PageText().find("Contract Description"), std::string::npos) << user.PageText();
+
+    // The connection refreshed in the navigation tree: the tab keeps its folder and list.
+    user.Click("Sourcing");
+    user.ClickRow(ConnectionName);
+    user.ChooseMenu({"Action", "Refresh"});
+    user.WaitForRow(ConnectionName);
+    user.Click("Contract Management");
+    user.Click("Contract List");
+    user.WaitForRow(second);
+    EXPECT_TRUE(user.RowHighlighted("Northern Europe"));
+    EXPECT_TRUE(user.RowShown(first));
+    user.WaitForStatusText("2 contract(s) in this list");
+  });
+  const std::string cells = road_readers::RunPython(
+      "import openpyxl, sys\n"
+      "book = openpyxl.load_workbook(sys.argv[1])\n"
+      "sheet = book.worksheets[0]\n"
+      "print('sheet=' + sheet.title)\n"
+      "for row in sheet.iter_rows():\n"
+      "    for c in row:\n"
+      "        if c.value is not None:\n"
+      "            hidden = sheet.column_dimensions[c.column_letter].hidden\n"
+      "            print('%d,%d%s=%s' % (c.row, c.column, ' hidden' if hidden else '', c.value))\n",
+      {workbook});
+  ASSERT_NE(cells.find("sheet="), std::string::npos) << cells;
+  EXPECT_NE(cells.find("sheet=Contract List\n"), std::string::npos) << cells;
+  EXPECT_NE(cells.find("=" + first + "\n"), std::string::npos) << cells;
+  EXPECT_NE(cells.find("=" + second + "\n"), std::string::npos) << cells;
+  EXPECT_NE(cells.find(" hidden=Contract Description\n"), std::string::npos) << "the column the user hid, kept hidden\n" << cells;
+  EXPECT_EQ(cells.find(" hidden=Contract Name\n"), std::string::npos) << cells;
+  Session([&](TUser& user) {
+    openNorthernEurope(user);
+    user.Click("Report");
+    user.WaitForPageText(second);
+    EXPECT_EQ(user.PageText().find("Contract Description"), std::string::npos) << user.PageText();
+  });
+}
+
+// The tree's menu deletes a saved search and a personal folder, each after its question; the
+// folder's Cancel keeps it, and the next session finds both gone and the other saved search there.
+TEST_F(ContractManagementRoad, ASavedSearchAndAFolderDeletedFromTheTreesMenuAreGoneInTheNextSession) {
+  const std::string search = "Waiting for approval or revision";
+  const std::string folder = "Follow up this week";
+  Session([&](TUser& user) {
+    OpenContractManagement(user);
+    user.ExpandRow("Saved Searches");
+    user.RightClickRow(search);
+    user.ChooseOpenMenuItem("Delete");
+    user.WaitForText("Are you sure you want to delete the saved search \"" + search + "\"?");
+    user.Click("OK");
+    user.WaitForTextGone(search);
+
+    user.ExpandRow("My Contracts");
+    user.ExpandRow("Inbox");
+    user.RightClickRow(folder);
+    user.ChooseOpenMenuItem("Delete");
+    user.WaitForText("Are you sure you want to delete the folder \"" + folder + "\" and its sub-folders?");
+    user.Click("Cancel");
+    user.WaitForTextGone("Are you sure you want to delete the folder");
+    EXPECT_TRUE(user.RowShown(folder)) << "Cancel keeps it";
+    user.RightClickRow(folder);
+    user.ChooseOpenMenuItem("Delete");
+    user.WaitForText("NOTE: All contract(s) under this folder and its sub-folders will be moved to the inbox.");
+    user.Click("OK");
+    user.WaitForTextGone(folder);
+    EXPECT_TRUE(user.RowHighlighted("Inbox")) << "the selection moves to the parent";
+  });
+  Session([&](TUser& user) {
+    OpenContractManagement(user);
+    user.ExpandRow("Saved Searches");
+    user.WaitForRow("Master services agreements");
+    EXPECT_FALSE(user.RowShown(search));
+    user.ExpandRow("My Contracts");
+    user.ExpandRow("Inbox");
+    EXPECT_FALSE(user.RowShown(folder));
   });
 }
 

@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="UTF-8"?>
-<!-- One contract (qn:contract): its particulars, parties and attendees, notes, attachments, the
-     actions its state allows (GAvailableTransitions, numbers each followed by ","), the approval
-     rules it meets (GMatchingApprovalRules) and how it reached its state. -->
+<!-- One contract (qn:contract): its particulars, parties and attendees, notes, attachments (each
+     opened by its links), the actions its state allows (GAvailableTransitions, numbers each
+     followed by ","), the approval rules it meets (GMatchingApprovalRules) and how it reached
+     its state. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:qn="quarnel-node-2.2"
                 exclude-result-prefixes="qn">
   <xsl:import href="contractcommon.xsl"/>
@@ -110,6 +111,21 @@
                   </xsl:choose>
                   <xsl:if test="string(@externallinkurl) != ''">
                     <xsl:text> (</xsl:text><xsl:value-of select="@externallinkurl"/><xsl:text>)</xsl:text>
+                  </xsl:if>
+                  <xsl:if test="string(@contractdocumentid) != ''">
+                    <xsl:choose>
+                      <xsl:when test="string(@externallinkurl) != ''">
+                        <a href="javascript:void(0)" style="margin-left: 12px"
+                           onclick="return runAction('ActionWebBrowserViewAttachment', 'contractdocumentid={@contractdocumentid}');">Open</a>
+                      </xsl:when>
+                      <xsl:otherwise>
+                        <a href="javascript:void(0)" style="margin-left: 12px"
+                           onclick="return runAction('ActionWebBrowserViewAttachment', 'contractdocumentid={@contractdocumentid}');">View</a>
+                        <xsl:text> | </xsl:text>
+                        <a href="javascript:void(0)"
+                           onclick="return runAction('ActionWebBrowserDownloadAttachment', 'contractdocumentid={@contractdocumentid}');">Download</a>
+                      </xsl:otherwise>
+                    </xsl:choose>
                   </xsl:if>
                 </li>
               </xsl:for-each>

@@ -2,18 +2,25 @@
 // up (and that a page the user picked stays), the Report page rendered again only when the
 // grid's settings changed, the status bar's count, values escaped in the views, a new folder
 // stored and renamed (a refused name leaves the old one), a filter deleted in the tree gone from
-// the grid's "Filter" menu at once, and the page exports carrying the shown page's charts as
-// pictures.
+// the grid's "Filter" menu at once, the page exports carrying the shown page's charts as
+// pictures, drops on the tree (folders and the grid's contracts, refused ones leaving the tree as
+// it was) and the move filter's menu of both trees' folders.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTableView>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -29,6 +36,7 @@
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/contracts/ui/UnitFrameQVContractManagementContractGrid.h"
+#include "client/contracts/ui/UnitFrameQVContractManagementSearch.h"
 #include "client/contracts/ui/UnitFrameQVContractManagementTreeView.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
@@ -37,6 +45,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitDragSource.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tests/TestPaths.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
@@ -327,6 +336,124 @@ TEST_F(ContractManagementFrame, AFailedAttendeeSaveKeepsTheManagerOpenWithItsEdi
   Prompt.OnPrompt = nullptr;
   EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
   EXPECT_EQ(partyWithTheMessage, "Buyer Limited") << "the dialog had closed before its save failed";
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> ChildTexts(TTreeNode* node) {
+  std::vector<std::string> texts;
+  if (node) node->Expand(false);
+  for (int i = 0; node && i < node->Count(); ++i) texts.push_back(node->Item(i)->Text());
+  return texts;
+}
+
+std::vector<std::string> GridNames(TFrameContractManagement& frame) {
+  TContractGridModel& grid = frame.FrameContractGrid->Model();
+  std::vector<std::string> names;
+  for (int row = 0; row < grid.RowCount(); ++row) names.push_back(grid.Cell(grid.ColumnByTag(cgcName), row));
+  return names;
+}
+
+bool Lists(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Drags under the test platform end at once without a drop (its drag does nothing), so the
+// drag's events are sent to the tree where the target is drawn: from source (the tree: its
+// selected node; the grid: its selected rows) over target and, with drop, let go there. True
+// when the tree took the drag.
+bool DragOnto(TFrameContractManagement& frame, QWidget* source, TTreeNode* target, bool drop) {
+  TTreeView* tree = frame.FrameTreeView->TreeView;
+  std::unique_ptr<QMimeData> data;
+  if (source == tree) {
+    data.reset(tree->model()->mimeData({tree->currentIndex()}));
+  } else {
+    data = std::make_unique<QMimeData>();
+    MarkDragSource(*data, source);
+  }
+  if (!data || !target) return false;
+  tree->scrollToItem(target);
+  const QPoint at = tree->visualItemRect(target).center();
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(at, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tree->viewport(), &enter);
+  QDragMoveEvent move(at, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tree->viewport(), &move);
+  if (drop && move.isAccepted()) {
+    QDropEvent dropped(QPointF(at), actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &dropped);
+    QApplication::processEvents();
+  }
+  return move.isAccepted();
+}
+
+TEST_F(ContractManagementFrame, DropsOnTheTreeMoveFoldersAndContractsAndTheRefusedOnesLeaveItAsItWas) {
+  Frame->resize(1400, 900);
+  Frame->show();
+  QApplication::processEvents();
+  const std::string paper = "Paper Co - foam inserts 2027";
+  TTreeNode* cartons = SharedFolder({"Packaging", "Cartons and trays"});
+  ASSERT_NE(OpenChild(cartons, "Northern Europe"), nullptr);
+
+  // Refused: a folder into its own sub-folder, a personal folder into the shared tree.
+  Select(SharedFolder({"Packaging"}));
+  EXPECT_FALSE(DragOnto(*Frame, &Tree(), cartons, true));
+  Select(OpenChild(OpenChild(Root("My Contracts"), "Inbox"), "Follow up this week"));
+  EXPECT_FALSE(DragOnto(*Frame, &Tree(), SharedFolder({}), true));
+  EXPECT_EQ(ChildTexts(SharedFolder({"Packaging"})), (std::vector<std::string>{"Cartons and trays", "Films and wraps"}));
+
+  // "Northern Europe" onto "Services": moved and selected where it went.
+  Select(SharedFolder({"Packaging", "Cartons and trays", "Northern Europe"}));
+  ASSERT_TRUE(DragOnto(*Frame, &Tree(), SharedFolder({"Services"}), true));
+  EXPECT_EQ(ChildTexts(SharedFolder({"Packaging", "Cartons and trays"})), std::vector<std::string>{});
+  EXPECT_EQ(ChildTexts(SharedFolder({"Services"})), std::vector<std::string>{"Northern Europe"});
+  EXPECT_EQ(Tree().Selected()->Text(), "Northern Europe");
+
+  // A contract of "Films and wraps" from the grid: not onto its own folder nor the other tree.
+  Select(SharedFolder({"Packaging", "Films and wraps"}));
+  QApplication::processEvents();
+  TContractGridModel& grid = Frame->FrameContractGrid->Model();
+  ASSERT_TRUE(Lists(GridNames(*Frame), paper));
+  for (int row = 0; row < grid.RowCount(); ++row)
+    if (grid.Cell(grid.ColumnByTag(cgcName), row) == paper) grid.SelectRow(row, false);
+  QTableView* rows = Frame->FrameContractGrid->Grid;
+  EXPECT_FALSE(DragOnto(*Frame, rows, SharedFolder({"Packaging", "Films and wraps"}), false));
+  EXPECT_FALSE(DragOnto(*Frame, rows, OpenChild(Root("My Contracts"), "Inbox"), false)) << "the other tree";
+  ASSERT_TRUE(DragOnto(*Frame, rows, SharedFolder({"Packaging"}), true));
+  EXPECT_FALSE(Lists(GridNames(*Frame), paper)) << "the folder's list is loaded again";
+  Select(SharedFolder({"Packaging"}));
+  QApplication::processEvents();
+  EXPECT_TRUE(Lists(GridNames(*Frame), paper)) << "it lies in Packaging";
+
+  // The next session's tree has the folder where it went.
+  TFrameContractManagement again;
+  again.HasPermission = [](int) { return true; };
+  again.ShowDashboard();
+  TTreeView& tree = *again.FrameTreeView->TreeView;
+  TTreeNode* all = nullptr;
+  for (int i = 0; i < tree.TopLevelCount(); ++i)
+    if (tree.TopLevelNode(i)->Text() == "All Contracts") all = tree.TopLevelNode(i);
+  EXPECT_EQ(ChildTexts(OpenChild(OpenChild(all, "Inbox"), "Services")), std::vector<std::string>{"Northern Europe"});
+}
+
+// The search panel's "Move Filter..." offers both trees, a tree with folders as a submenu whose
+// first entry is the tree itself.
+TEST_F(ContractManagementFrame, TheMoveFiltersMenuOffersBothTreesWithTheirFolders) {
+  Frame->ActionSearch->Execute();
+  TFrameQVContractManagementSearch& search = *Frame->FrameSearch;
+  search.ButtonCreateMoveFilterPopup();
+  std::vector<std::string> places;
+  for (QAction* entry : search.MenuMoveFilter->actions()) places.push_back(entry->text().toStdString());
+  EXPECT_EQ(places, (std::vector<std::string>{"My Contracts", "All Contracts"}));
+  QMenu* shared = search.MenuMoveFilter->actions().size() == 2 ? search.MenuMoveFilter->actions()[1]->menu() : nullptr;
+  ASSERT_NE(shared, nullptr) << "All Contracts has folders: a submenu";
+  emit shared->aboutToShow();
+  std::vector<std::string> folders;
+  for (QAction* entry : shared->actions())
+    if (!entry->isSeparator()) folders.push_back(entry->text().toStdString());
+  EXPECT_EQ(folders, (std::vector<std::string>{"All Contracts", "Packaging", "Services"}));
 }
 
 }  // namespace
