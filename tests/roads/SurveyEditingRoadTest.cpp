@@ -1,6 +1,7 @@
 // Roads of the buyer's survey work on the sample subdomain beside making and answering a survey:
 // a survey deleted from the project, the survey page's due-date command, the numeric question's
-// score ranges and a file attached from the editor, and the evaluators' weights of a section.
+// score ranges and a file attached from the editor, the evaluators' weights of a section, and the
+// editor's lock that a crash leaves on the service.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,9 @@ protected:
   static void OpenEditor(TUser& user) {
     ShowSurveyPage(user, "Supplier qualification", "Edit Questionnaire");
     user.ClickPage("Edit Questionnaire");
+    WaitForEditor(user);
+  }
+  static void WaitForEditor(TUser& user) {
     user.WaitForWindow("Survey Editor - Supplier qualification");
     user.WaitForRow("Company");
   }
@@ -194,6 +198,45 @@ TEST_F(SurveyEditingRoad, ASectionWeightedZeroForOneEvaluatorIsKept) {
     EXPECT_EQ(user.CellText("1. Company", 2), "auto (100.00%)");
     user.Click("Cancel");
     user.WaitForWindowGone("Survey Evaluator Weighting");
+    CloseEditor(user);
+  });
+}
+
+// A crash with the survey open in the editor leaves the editor's lock on the service. At another
+// desk the user is told so and opens the survey read-only, then takes the lock over and saves a
+// change; the next session opens the editor without being asked and shows the change.
+TEST_F(SurveyEditingRoad, AnEditLockLeftByACrashIsToldAndTakenOver) {
+  const std::string locked = "You already have a lock on this editor.";
+  Session([](TUser& user) {
+    OpenEditor(user);
+    user.ClickRow("1.1. Registered company name");
+    user.Crash();
+  });
+  SessionAs("tester", "secret", [&](TUser& user) {
+    ShowSurveyPage(user, "Supplier qualification", "Edit Questionnaire");
+    user.ClickPage("Edit Questionnaire");
+    user.WaitForText(locked);
+    user.Click("Read-Only");
+    WaitForEditor(user);
+    user.ClickRow("Company");
+    EXPECT_FALSE(user.IsEnabled("New Question")) << "read-only";
+    CloseEditor(user);
+    user.ClickPage("Edit Questionnaire");
+    user.WaitForText(locked);
+    user.Click("Take Ownership");
+    WaitForEditor(user);
+    user.ClickRow("Company");
+    EXPECT_TRUE(user.IsEnabled("New Question"));
+    user.ClickRow("1.1. Registered company name");
+    user.Choose("Type:", "Long Answer");
+    user.ChooseMenu({"Save", "Save Survey"});
+    CloseEditor(user);
+  });
+  Session([&](TUser& user) {
+    OpenEditor(user);
+    EXPECT_FALSE(user.TextShown(locked));
+    user.ClickRow("1.1. Registered company name");
+    EXPECT_EQ(user.FieldText("Type:"), "Long Answer");
     CloseEditor(user);
   });
 }
