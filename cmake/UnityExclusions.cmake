@@ -112,7 +112,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
   tests/app/ContractImportRoadTest.cpp  # SCaptionFinish, SCaptionNext (its import wizard header)
   tests/app/ContractTreeRoadTest.cpp  # SPromptPublish (the contract search panel's header)
-  tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes
   tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # Ids(), MakeClause(), Rule()
   tests/client/contractdocs/ContractDocumentsServiceTest.cpp  # IsIntegerId()
