@@ -407,6 +407,7 @@ TEST_F(QuestionnaireRoad, TheSurveyReportShowsTheWeightedScoresOfTheSubmittedEva
     user.WaitForRow("Tess Tester");
     EXPECT_EQ(user.CellText("Bea Bidder", 2), "Submitted");
     EXPECT_EQ(user.CellText("Tess Tester", 2), "Not Submitted");
+    EXPECT_FALSE(user.IsEnabled("Lock Responses")) << "responses are locked only within a child subdomain";
     user.ClickRow("Tess Tester");
     user.ChooseMenu({"Status", "Submitted"});
     EXPECT_EQ(user.CellText("Tess Tester", 2), "Submitted");
