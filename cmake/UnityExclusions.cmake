@@ -110,7 +110,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   reportlib/Tabulary.cpp  # #define TABULARY_EXPORT
   tests/GLOBAL/FastXMLReaderTest.cpp  # kDocument
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
-  tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes
   tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # Ids(), MakeClause(), Rule()
   tests/client/contractdocs/ContractDocumentsServiceTest.cpp  # IsIntegerId()

@@ -2069,6 +2069,17 @@ void TUser::Exit(TWhere where) {
   }
 }
 
+void TUser::Crash(TWhere where) {
+  if (FImpl.Ended()) FImpl.Fail("the program has ended already", where);
+  // What the walk posted before is delivered first, as it would have been before the crash.
+  FImpl.Step(where, [] {});
+  // The session's failures so far, then the process ends without its clean-up; the session takes
+  // exit code 3 as a walk that stopped where it stood.
+  FImpl.WriteResults();
+  std::fflush(nullptr);
+  ::_exit(3);
+}
+
 void TUser::EndBySignal(int signal, TWhere where) {
   if (FImpl.Ended()) FImpl.Fail("the program has ended already", where);
   ::kill(::getpid(), signal);

@@ -256,6 +256,11 @@ public:
   // wait until it has ended. Needs the fixture's EndsOnTerminationSignals.
   void EndBySignal(int signal, TWhere where = TWhere::current());
 
+  // The program goes down where it stands, as a crash or a power cut takes it: nothing is closed,
+  // saved or given back on the way (the service keeps what the program held, such as an edit
+  // lock). The walk ends there; the next Session() is the restart after the crash.
+  [[noreturn]] void Crash(TWhere where = TWhere::current());
+
   class TImpl;
   explicit TUser(TImpl& impl) : FImpl(impl) {}
 

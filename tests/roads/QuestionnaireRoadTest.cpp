@@ -333,8 +333,8 @@ TEST_F(QuestionnaireRoad, TheBidderAnswersInTheEditorAndByWorkbookAndSubmits) {
 }
 
 // The buyer evaluates the site-safety survey, which others answered: a score out of the question's
-// range is refused and kept on the page, the corrected scores saved and the evaluation submitted;
-// the next session finds it submitted with its scores.
+// range is refused and kept on the page, the corrected scores and a comment saved and the
+// evaluation submitted; the next session finds it submitted with its scores and comment.
 TEST_F(QuestionnaireRoad, TheBuyerScoresOthersResponsesAndSubmitsTheEvaluation) {
   Session([&](TUser& user) {
     ShowSurveyPage(user, "Site safety", "Evaluate");
@@ -362,6 +362,10 @@ TEST_F(QuestionnaireRoad, TheBuyerScoresOthersResponsesAndSubmitsTheEvaluation) 
     user.Press("Ctrl+A");
     user.Type("6.5");
     user.WaitForPageFieldText("6.5");
+    // The comment beside the score is found by what it is about, as the score is.
+    user.ClickPage("Comment 1.1 of Dis Abled (Off Co)");
+    user.Type("Shadowing alone is no induction.");
+    user.WaitForPageFieldText("Shadowing alone is no induction.");
     user.Click("Save");
     user.Click("Submit Evaluation");
     user.WaitForText("Are you sure you would like to submit your evaluation now?");
@@ -382,6 +386,8 @@ TEST_F(QuestionnaireRoad, TheBuyerScoresOthersResponsesAndSubmitsTheEvaluation) 
     user.WaitForPageFieldText("9");
     user.ClickPage("Score 1.1 of Dis Abled (Off Co)");
     user.WaitForPageFieldText("6.5");
+    user.ClickPage("Comment 1.1 of Dis Abled (Off Co)");
+    user.WaitForPageFieldText("Shadowing alone is no induction.");
     EXPECT_FALSE(user.IsEnabled("Submit Evaluation"));
     CloseThroughOverflow(user);
     user.WaitForWindowGone("Survey Evaluator");
@@ -401,6 +407,7 @@ TEST_F(QuestionnaireRoad, TheSurveyReportShowsTheWeightedScoresOfTheSubmittedEva
     user.WaitForRow("Tess Tester");
     EXPECT_EQ(user.CellText("Bea Bidder", 2), "Submitted");
     EXPECT_EQ(user.CellText("Tess Tester", 2), "Not Submitted");
+    EXPECT_FALSE(user.IsEnabled("Lock Responses")) << "responses are locked only within a child subdomain";
     user.ClickRow("Tess Tester");
     user.ChooseMenu({"Status", "Submitted"});
     EXPECT_EQ(user.CellText("Tess Tester", 2), "Submitted");

@@ -72,6 +72,11 @@ TFormQuestionnaireScoreRange::TFormQuestionnaireScoreRange(QWidget* owner) : TQu
     Model.SetScore(EditScore->Value());
     ShowValues();
   };
+  // A number typed is a change before the edit is left: Finish takes the text.
+  for (TFloatSpinEdit* edit : {EditMinimumValue, EditMaximumValue, EditScore})
+    connect(edit, &QLineEdit::textEdited, this, [this] {
+      if (!FLoading) ButtonFinish->setEnabled(true);
+    });
   connect(ButtonFinish, &QPushButton::clicked, this, [this] {
     if (Finish()) SetModalResult(mrOk);
   });

@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- One survey of a project: its name, due dates and the commands that open it in the survey
-     editor, its preview, the response editor, the evaluator and response management. -->
+     editor, its due dates, its preview, the response editor, the evaluator and response management. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="qn">
   <xsl:include href="common.xsl"/>
@@ -14,6 +14,8 @@
     </table>
     <p>
       <a class="command" href="#" onclick="return qnAction('ActionEditQuestionnaire', '{number(@eventquestionnaireid)}')">Edit Questionnaire</a>
+      <xsl:text> </xsl:text>
+      <a class="command" href="#" onclick="return qnAction('ActionEditQuestionnaireDueDate', '{number(@eventquestionnaireid)}')">Change Due Date</a>
       <xsl:text> </xsl:text>
       <a class="command" href="#" onclick="return qnAction('ActionPreviewQuestionnaire', '{number(@eventquestionnaireid)}')">Preview Survey</a>
       <xsl:text> </xsl:text>

@@ -3,9 +3,10 @@
      checked respondents' answers merged in (eq:answer with eventattendeeid) and the evaluator's
      scores (eq:evalscore). The first form holds one score field and one comment field per item
      and respondent, named "QuestionID=<id>;EventAttendeeID=<id>;Type=Score" (or Type=Comment);
-     the score field carries the same text as its id. Items the service scores automatically show
-     the automatic score beside the field and are left out while automatic scores are hidden. The
-     form "ActionForm" asks the window for its commands. The page runs no script. -->
+     both carry a title naming the item's number and the respondent, the name a user finds them
+     by. Items the service scores automatically show the automatic score beside the field and are
+     left out while automatic scores are hidden. The form "ActionForm" asks the window for its
+     commands. The page runs no script. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" xmlns:eq="quarnel-questionnaire-1.0" exclude-result-prefixes="qn eq">
   <!-- Absent bounds read as the editor's 0 and 10 (the rule of ScoreBounds.xsl, written out: the
@@ -94,6 +95,7 @@
               </xsl:if>
               <td>
                 <textarea rows="2" cols="40" name="{$key};Type=Comment">
+                  <xsl:attribute name="title">Comment <xsl:value-of select="$item/@number"/> of <xsl:call-template name="respondent"/></xsl:attribute>
                   <xsl:call-template name="breaks"><xsl:with-param name="text" select="$score/@comment"/></xsl:call-template>
                 </textarea>
               </td>
