@@ -102,6 +102,8 @@ TActivity ActivityOf(QObject* receiver, QEvent* event) {
 // and never longer than the bound after the stream's first event.
 constexpr int BackgroundSettleMs = 40;
 constexpr int BackgroundBoundMs = 250;
+// How long after the user's input what follows still counts as its own.
+constexpr int UserEchoMs = 500;
 
 }  // namespace
 
@@ -165,13 +167,18 @@ TQuarnelApplication::~TQuarnelApplication() = default;
 bool TQuarnelApplication::notify(QObject* receiver, QEvent* event) {
   // What comes from outside earns one idle pass after the burst (the user's at once, background
   // work's once it settles); the idle pass's own timer earns none.
-  if (receiver != FIdleTimer && FActivity != TActivity::User) {
+  if (receiver != FIdleTimer) {
     switch (ActivityOf(receiver, event)) {
       case TActivity::User:
         FActivity = TActivity::User;
+        FSinceUser.start();
         break;
       case TActivity::Background:
-        if (FActivity == TActivity::None) {
+        if (FActivity == TActivity::User) break;
+        // What the user's input sets going (a posted call, a reply to a click) is the user's.
+        if (FSinceUser.isValid() && FSinceUser.elapsed() < UserEchoMs) {
+          FActivity = TActivity::User;
+        } else if (FActivity == TActivity::None) {
           FActivity = TActivity::Background;
           FBackgroundSince.start();
         }

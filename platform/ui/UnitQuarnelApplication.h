@@ -65,6 +65,7 @@ private:
   QTimer* FIdleTimer = nullptr;
   TActivity FActivity = TActivity::User;
   QElapsedTimer FBackgroundSince;
+  QElapsedTimer FSinceUser;
   bool FInIdle = false;
   uint64_t FIdlePasses = 0;
   QPointer<QWidget> FPromptOwner;

@@ -181,7 +181,8 @@ TEST_F(ActionsTest, AnOutsideEventEarnsOnePassAfterItsBurst) {
 // A browser engine's own work comes as a stream of timers a few milliseconds apart while a page
 // loads; a pass after each would run every update hundreds of times per page.
 TEST_F(ActionsTest, AStreamOfBackgroundEventsEarnsFewPassesAndInputOneAtOnce) {
-  RunLoopFor(300);
+  // Long after the form was shown: what follows the user's own input is hers.
+  RunLoopFor(700);
   uint64_t before = Application()->IdlePassCount();
   QTimer stream;
   stream.setInterval(3);
@@ -196,6 +197,11 @@ TEST_F(ActionsTest, AStreamOfBackgroundEventsEarnsFewPassesAndInputOneAtOnce) {
   // A key is the user's: its pass comes without waiting for the background to settle.
   before = Application()->IdlePassCount();
   QCoreApplication::postEvent(Form.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+  RunLoopFor(20);
+  EXPECT_GE(Application()->IdlePassCount() - before, 1u);
+  // And so is what the key set going: a call it posted gets its pass without waiting either.
+  before = Application()->IdlePassCount();
+  QTimer::singleShot(0, [] {});
   RunLoopFor(20);
   EXPECT_GE(Application()->IdlePassCount() - before, 1u);
 }
