@@ -102,6 +102,82 @@ private:
   bool FSaved;
 };
 
+// XML's Char production: what a character reference may stand for.
+bool IsXmlChar(uint32_t code) {
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// The reference that starts with the "&" at text[amp], as well-formed XML allows it: its length
+// up to and including ";" and what it stands for, or 0 when it is none.
+size_t WellFormedReference(std::string_view text, size_t amp, uint32_t& code) {
+  const size_t semicolon = text.find(';', amp + 1);
+  if (semicolon == std::string_view::npos || semicolon - amp > 12) return 0;
+  const std::string_view body = text.substr(amp + 1, semicolon - amp - 1);
+  static constexpr struct {
+    std::string_view Name;
+    char Character;
+  } kNamed[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+  for (const auto& named : kNamed) {
+    if (body == named.Name) {
+      code = static_cast<uint8_t>(named.Character);
+      return body.size() + 2;
+    }
+  }
+  if (body.size() < 2 || body[0] != '#') return 0;
+  const bool hex = body[1] == 'x';
+  const std::string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty()) return 0;
+  uint32_t value = 0;
+  for (const char c : digits) {
+    uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    } else {
+      return 0;
+    }
+    value = value * (hex ? 16 : 10) + digit;
+    if (value > 0x10FFFF) return 0;
+  }
+  if (!IsXmlChar(value)) return 0;
+  code = value;
+  return body.size() + 2;
+}
+
+[[noreturn]] void RaiseBadReference(std::string_view text, size_t amp) {
+  const size_t semicolon = text.find(';', amp + 1);
+  const size_t end = std::min({semicolon == std::string_view::npos ? text.size() : semicolon + 1,
+                               text.size(), amp + 16});
+  throw EFastXMLError("The XML holds \"" + std::string(text.substr(amp, end - amp)) +
+                      "\", which is no entity or character reference XML knows.");
+}
+
+// Decodes into out (when given) what strict reading accepts; raises on anything else.
+void StrictDecode(std::string_view text, std::string* out) {
+  size_t amp = text.find('&');
+  if (out != nullptr) {
+    out->clear();
+    out->reserve(text.size());
+  }
+  size_t done = 0;
+  while (amp != std::string_view::npos) {
+    uint32_t code = 0;
+    const size_t length = WellFormedReference(text, amp, code);
+    if (length == 0) RaiseBadReference(text, amp);
+    if (out != nullptr) {
+      out->append(text.substr(done, amp - done));
+      AppendUtf8(*out, static_cast<char32_t>(code));
+    }
+    done = amp + length;
+    amp = text.find('&', done);
+  }
+  if (out != nullptr) out->append(text.substr(done));
+}
+
 }  // namespace
 
 // ---- TFastXMLReader -------------------------------------------------------------------------
@@ -237,7 +313,12 @@ std::string TFastXMLReader::ReadContent(bool textMode) {
   return result;
 }
 
-std::string TFastXMLReader::DecodeText(std::string_view text) { return XMLDecode(text); }
+std::string TFastXMLReader::DecodeText(std::string_view text) {
+  if (!FStrict) return XMLDecode(text);
+  std::string out;
+  StrictDecode(text, &out);
+  return out;
+}
 
 void TFastXMLReader::SetStream(TStream* stream) {
   if (FOwnedStream && FOwnedStream.get() != stream) FOwnedStream.reset();
@@ -253,6 +334,11 @@ bool TFastXMLReader::Read() {
     FState = rsAtEnd;
     FTokenStart = FTokenEnd = FBuffer.size();
     FNodeType = fxOther;
+    if (FStrict && FOpenCount > 0) {
+      const std::string& name = FOpenNames[FOpenCount - 1];
+      FOpenCount = 0;
+      throw EFastXMLError("The XML ends before the end tag of <" + (name.empty() ? "?" : name) + ">.");
+    }
     return false;
   }
   FState = rsOnNode;
@@ -260,11 +346,39 @@ bool TFastXMLReader::Read() {
     ++FDepth;
   else if (FNodeType == fxEndElement)
     --FDepth;
+  if (FStrict) CheckStrictToken();
   return true;
+}
+
+void TFastXMLReader::CheckStrictToken() {
+  const std::string_view token = TokenView();
+  switch (FNodeType) {
+    case fxStartElement:
+      if (FOpenCount == FOpenNames.size()) FOpenNames.emplace_back();
+      FOpenNames[FOpenCount++].assign(NodeNameView());
+      break;
+    case fxEndElement: {
+      const std::string_view name = NodeNameView();
+      if (FOpenCount == 0)
+        throw EFastXMLError("The end tag </" + std::string(name) + "> has no start tag.");
+      const std::string& open = FOpenNames[FOpenCount - 1];
+      if (!open.empty() && open != name)
+        throw EFastXMLError("The end tag </" + std::string(name) + "> does not close <" + open + ">.");
+      --FOpenCount;
+      return;
+    }
+    case fxEmptyElement:
+    case fxText:
+      break;
+    default:
+      return;
+  }
+  if (std::memchr(token.data(), '&', token.size()) != nullptr) StrictDecode(token, nullptr);
 }
 
 void TFastXMLReader::Reset() {
   FDepth = 0;
+  FOpenCount = 0;
   if (FStream == nullptr) {
     FBuffer.clear();
     FBufferOffset = 0;
@@ -547,8 +661,16 @@ void TFastXMLReader::GotoBookmark(const TFastXMLBookmark& bookmark) {
   // The depth before the node matters to the searcher (inside or outside an element); after
   // the node it is the recorded one whatever the node was.
   FDepth = bookmark.Depth;
+  ForgetOpenNames(bookmark.Depth + 1);
   Read();
   FDepth = bookmark.Depth;
+  ForgetOpenNames(bookmark.Depth);
+}
+
+void TFastXMLReader::ForgetOpenNames(int depth) {
+  FOpenCount = static_cast<size_t>(std::max(depth, 0));
+  if (FOpenNames.size() < FOpenCount) FOpenNames.resize(FOpenCount);
+  for (size_t i = 0; i < FOpenCount; ++i) FOpenNames[i].clear();
 }
 
 // ---- TFastXMLSearcher -----------------------------------------------------------------------

@@ -149,6 +149,15 @@ public:
   bool AddDefaultAttributes() const { return FAddDefaultAttributes; }
   void SetAddDefaultAttributes(bool value) { FAddDefaultAttributes = value; }
 
+  // Strict reading raises EFastXMLError where a parser of well-formed XML stops: an end tag that
+  // does not close the open element, elements still open at the end, and a reference other than
+  // the five named ones and decimal or hexadecimal character references (which it then decodes).
+  // Off by default: lenient reading keeps the forms described above. A return to a bookmark
+  // forgets the names of the elements then open, so their end tags are not compared. Meant for
+  // the plain reader: a searcher's inner contents are raw markup.
+  bool Strict() const { return FStrict; }
+  void SetStrict(bool value) { FStrict = value; }
+
   int ChunkSize() const { return FChunkSize; }
   void SetChunkSize(int value) { FChunkSize = value > 0 ? value : 1; }
   int ChangeCount() const { return FChangeCount; }
@@ -182,6 +191,10 @@ protected:
 
 private:
   void ApplyDefaultAttributes();
+  // Strict reading: the current token against the open elements and its references checked.
+  void CheckStrictToken();
+  // Strict reading: depth open elements whose names are not known.
+  void ForgetOpenNames(int depth);
   // Calls take(name, decoded value) for each attribute GetAttributes lists, in order.
   template <typename F>
   void ForEachAttribute(F&& take);
@@ -195,6 +208,11 @@ private:
   bool FAttributesValid = false;
   TStringList FDefaultAttributes;
   bool FAddDefaultAttributes = false;
+  bool FStrict = false;
+  // Strict reading: the names of the open elements (empty where unknown), the first FOpenCount
+  // in use; the strings are reused.
+  std::vector<std::string> FOpenNames;
+  size_t FOpenCount = 0;
 };
 
 // Delivers, for each element of one name: its start tag, its whole inner content as one text

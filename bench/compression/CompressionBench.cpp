@@ -98,10 +98,15 @@ double JlhaStreamBytes(const std::string& data) {
   return bytes;
 }
 
+// The expansion runs at three sizes ten times apart: the input's first 1/100, 1/10 and all.
+constexpr int ExpandSizes = 3;
+constexpr std::size_t ExpandDivisors[ExpandSizes] = {100, 10, 1};
+
 struct TInput {
   std::string Data;
   std::string Stream;  // our -lh5- stream of Data
   double JlhaBytes;    // jlha's stream of Data; 0 when not measured
+  std::string PrefixStreams[ExpandSizes];  // our streams of Data's prefixes
 };
 
 TInput& Input(int which) {
@@ -112,6 +117,10 @@ TInput& Input(int which) {
     for (TInput& in : v) {
       if (in.Data.size() == InputSize) {
         TLH5Encoder().Encode(in.Data, in.Data.size(), in.Stream);
+        for (int k = 0; k < ExpandSizes; ++k) {
+          const std::string_view prefix = std::string_view(in.Data).substr(0, InputSize / ExpandDivisors[k]);
+          TLH5Encoder().Encode(prefix, prefix.size(), in.PrefixStreams[k]);
+        }
         in.JlhaBytes = JlhaStreamBytes(in.Data);
       }
     }
@@ -141,15 +150,29 @@ bool SameAsInput(benchmark::State& state, const TInput& in, const std::string& o
 
 // --- -lh5- ---------------------------------------------------------------------------------
 
+// Outside the timing: a decoded output that differs from the input's prefix ends the benchmark.
+bool SameAsPrefix(benchmark::State& state, const TInput& in, const std::string& out) {
+  state.PauseTiming();
+  const bool same = out == std::string_view(in.Data).substr(0, out.size()) && !out.empty();
+  state.ResumeTiming();
+  if (!same) state.SkipWithError("the decoded output differs from the input");
+  return same;
+}
+
+// Arguments: the input (0 text, 1 binary) and the size (0 to 2, ten times apart). Both sides
+// decode into one output sized once and reused, as a caller decoding many streams does.
 void BM_LH5Expand_Ours(benchmark::State& state) {
   const TInput& in = Input(static_cast<int>(state.range(0)));
   if (!Ready(state, in)) return;
+  const int k = static_cast<int>(state.range(1));
+  const std::size_t size = InputSize / ExpandDivisors[k];
+  std::string out;
   for (auto _ : state) {
-    std::string out = LH5Decode(in.Stream, in.Data.size());
+    LH5DecodeInto(in.PrefixStreams[k], size, out);
     benchmark::DoNotOptimize(out.data());
-    if (!SameAsInput(state, in, out)) break;
+    if (out.size() != size || !SameAsPrefix(state, in, out)) break;
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.Data.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
 struct TLhasaSource {
@@ -168,12 +191,14 @@ std::size_t LhasaRead(void* buf, std::size_t len, void* user) {
 void BM_LH5Expand_Liblhasa(benchmark::State& state) {
   const TInput& in = Input(static_cast<int>(state.range(0)));
   if (!Ready(state, in)) return;
+  const int k = static_cast<int>(state.range(1));
+  const std::size_t size = InputSize / ExpandDivisors[k];
   char name[] = "-lh5-";
+  std::string out;
   for (auto _ : state) {
-    TLhasaSource source{&in.Stream, 0};
-    LHADecoder* decoder = lha_decoder_new(lha_decoder_for_name(name), LhasaRead, &source, in.Data.size());
-    // Into one buffer of the whole size, as ours produces it.
-    std::string out(in.Data.size(), '\0');
+    TLhasaSource source{&in.PrefixStreams[k], 0};
+    LHADecoder* decoder = lha_decoder_new(lha_decoder_for_name(name), LhasaRead, &source, size);
+    out.resize(size);
     std::size_t got = 0;
     while (got < out.size()) {
       std::size_t n = lha_decoder_read(decoder, reinterpret_cast<std::uint8_t*>(out.data()) + got, out.size() - got);
@@ -182,13 +207,13 @@ void BM_LH5Expand_Liblhasa(benchmark::State& state) {
     }
     lha_decoder_free(decoder);
     benchmark::DoNotOptimize(out.data());
-    if (got != in.Data.size()) {
+    if (got != size) {
       state.SkipWithError("liblhasa stopped early");
       break;
     }
-    if (!SameAsInput(state, in, out)) break;
+    if (!SameAsPrefix(state, in, out)) break;
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.Data.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
 void BM_LH5Compress(benchmark::State& state) {
@@ -281,8 +306,8 @@ void BM_GcryptEcb(benchmark::State& state) {
 }  // namespace
 
 // Argument 0 is the text input, 1 the binary one.
-BENCHMARK(BM_LH5Expand_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LH5Expand_Liblhasa)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LH5Expand_Ours)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LH5Expand_Liblhasa)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandString)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LH5Compress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // Argument: 1 for a private cipher instance per call, 0 for the shared one.

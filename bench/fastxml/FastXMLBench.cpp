@@ -12,6 +12,9 @@
 #include <malloc.h>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <libxml/xmlmemory.h>
 #include <libxml/xmlreader.h>
@@ -79,15 +82,18 @@ void* operator new(size_t size) {
 void operator delete(void* p) noexcept { CountedFree(p); }
 void operator delete(void* p, size_t) noexcept { CountedFree(p); }
 
-// ---- The answer file ------------------------------------------------------------------------
+// ---- The answer files -----------------------------------------------------------------------
 
 namespace {
 
-std::string GAnswerPath;
-int64_t GAnswerSize = 0;
+// Three answers, each ten times the one before.
+constexpr int64_t kAnswerTargets[] = {600LL * 1024, 6LL * 1024 * 1024, 60LL * 1024 * 1024};
+constexpr int kAnswerCount = 3;
+std::string GAnswerPaths[kAnswerCount];
+int64_t GAnswerSizes[kAnswerCount] = {};
 
-// A service answer of projects, lots, items and texts, about 60 MB.
-void WriteAnswerFile(const std::string& path) {
+// A service answer of projects, lots, items and texts of about the target's size.
+void WriteAnswerFile(const std::string& path, int64_t target) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) std::abort();
   std::string chunk;
@@ -98,8 +104,7 @@ void WriteAnswerFile(const std::string& path) {
   chunk += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
   chunk += "<qn:answer xmlns:qn=\"quarnel-node-2.2\" status=\"ok\" revision=\"4711\">\r\n";
   int64_t written = 0;
-  constexpr int64_t kTarget = 60LL * 1024 * 1024;
-  for (int project = 1; written < kTarget; ++project) {
+  for (int project = 1; written < target; ++project) {
     const std::string p = std::to_string(project);
     chunk += "  <qn:project internaleventid=\"" + p + "\" name=\"Tender " + p +
              " &amp; partners\" status=\"open\" created=\"2024-03-01T09:30:00\" currency=\"EUR\">\r\n";
@@ -110,7 +115,8 @@ void WriteAnswerFile(const std::string& path) {
       for (int item = 1; item <= 8; ++item) {
         const std::string i = std::to_string(item);
         chunk += "      <qn:item itemid=\"" + p + l + i + "\" name=\"Item " + i +
-                 " &lt;steel&gt;\" quantity=\"" + i + "0\" unit=\"pcs\" price=\"" + i + ".25\"/>\r\n";
+                 " &lt;steel&gt; &#x2013; grade &#233;\" quantity=\"" + i + "0\" unit=\"pcs\" price=\"" + i +
+                 ".25\"/>\r\n";
       }
       chunk += "      <qn:description>Delivery to caf&#233; premises, lot " + l +
                " &amp; freight included.</qn:description>\r\n";
@@ -123,42 +129,54 @@ void WriteAnswerFile(const std::string& path) {
   chunk += "</qn:answer>\r\n";
   flush();
   std::fclose(f);
-  GAnswerSize = static_cast<int64_t>(std::filesystem::file_size(path));
 }
 
 // ---- Readers --------------------------------------------------------------------------------
 
-// What a reader saw: elements, attributes, and the lengths of every name and decoded value.
+// What a reader saw: elements, attributes (namespace declarations included, as libxml2's reader
+// reports them), the lengths of every name and decoded value, and the markup tokens.
 struct TReadCounts {
   int64_t Elements = 0;
   int64_t Attributes = 0;
   size_t Checksum = 0;
+  int64_t Markup = 0;
   bool operator==(const TReadCounts&) const = default;
 };
 
-TReadCounts ReadFast() {
+// Strict: a mismatched end tag or an unknown reference ends the read with an error, as it ends
+// libxml2's.
+TReadCounts ReadFast(const std::string& path) {
   TReadCounts counts;
-  TFileStream file(GAnswerPath, fmOpenRead);
+  TFileStream file(path, fmOpenRead);
   TFastXMLReader reader;
+  reader.SetStrict(true);
   reader.SetStream(&file);
+  std::vector<std::pair<std::string_view, std::string_view>> attributes;
   while (reader.Read()) {
     const TFastXMLNodeType type = reader.NodeType();
+    if (type != fxText) ++counts.Markup;
     if (type != fxStartElement && type != fxEmptyElement) continue;
     ++counts.Elements;
-    counts.Checksum += reader.GetNodeName().size();
-    const TStringList& list = reader.GetAttributes();
-    // Each line is name=value.
-    for (int i = 0; i < list.Count(); ++i) counts.Checksum += list.Strings(i).size() - 1;
-    counts.Attributes += list.Count();
+    counts.Checksum += reader.NodeNameView().size();
+    reader.GetRawAttributes(attributes);
+    for (const auto& [name, raw] : attributes) {
+      counts.Checksum += name.size();
+      counts.Checksum += raw.find('&') == std::string_view::npos ? raw.size() : reader.DecodeText(raw).size();
+    }
+    counts.Attributes += static_cast<int64_t>(attributes.size());
   }
   return counts;
 }
 
-TReadCounts ReadLibXml2() {
+TReadCounts ReadLibXml2(const std::string& path) {
   TReadCounts counts;
-  xmlTextReaderPtr reader = xmlReaderForFile(GAnswerPath.c_str(), nullptr, XML_PARSE_NONET);
+  xmlTextReaderPtr reader = xmlReaderForFile(path.c_str(), nullptr, XML_PARSE_NONET);
   while (xmlTextReaderRead(reader) == 1) {
-    if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
+    const int type = xmlTextReaderNodeType(reader);
+    // The markup tokens the fast reader counts: start tags, empty elements and end tags (the
+    // declaration is added below).
+    if (type == XML_READER_TYPE_ELEMENT || type == XML_READER_TYPE_END_ELEMENT) ++counts.Markup;
+    if (type != XML_READER_TYPE_ELEMENT) continue;
     ++counts.Elements;
     counts.Checksum += std::strlen(reinterpret_cast<const char*>(xmlTextReaderConstName(reader)));
     while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
@@ -168,28 +186,57 @@ TReadCounts ReadLibXml2() {
     }
   }
   xmlFreeTextReader(reader);
+  ++counts.Markup;  // the XML declaration, which the reader does not report as a node
   return counts;
 }
 
-// Once before timing: both readers saw the same elements, attributes and values.
-bool SameReadCounts(benchmark::State& state) {
-  static const bool same = ReadFast() == ReadLibXml2();
-  if (!same) state.SkipWithError("the two readers read different elements or attributes");
-  return same;
+// The floor: the file read in the same chunks and every "<" found with memchr; its count is the
+// markup tokens.
+TReadCounts ReadMemchr(const std::string& path) {
+  TReadCounts counts;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return counts;
+  static char buffer[8192];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    const char* p = buffer;
+    const char* const end = buffer + got;
+    while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)))) != nullptr) {
+      ++counts.Markup;
+      ++p;
+    }
+  }
+  std::fclose(f);
+  return counts;
 }
 
-template <TReadCounts (*Read)()>
+// Once before timing, per size: both readers saw the same elements, attributes, values and
+// markup; the memchr pass the same markup.
+bool SameReadCounts(benchmark::State& state, int size) {
+  static int same[kAnswerCount] = {};  // 0 unknown, 1 same, 2 different
+  if (same[size] == 0) {
+    const std::string& path = GAnswerPaths[size];
+    const TReadCounts fast = ReadFast(path);
+    const TReadCounts bare = ReadLibXml2(path);
+    same[size] = fast == bare && fast.Markup == ReadMemchr(path).Markup && fast.Elements > 0 ? 1 : 2;
+  }
+  if (same[size] != 1) state.SkipWithError("the readers read different elements, attributes or markup");
+  return same[size] == 1;
+}
+
+template <TReadCounts (*Read)(const std::string&)>
 void ReadFile(benchmark::State& state) {
-  if (!SameReadCounts(state)) return;
+  const int size = static_cast<int>(state.range(0));
+  if (!SameReadCounts(state, size)) return;
   TReadCounts counts;
   double peak = 0;
   for (auto _ : state) {
     THeapWatch watch;
-    counts = Read();
+    counts = Read(GAnswerPaths[size]);
     benchmark::DoNotOptimize(counts.Checksum);
     peak = watch.PeakKiB();
   }
-  state.SetBytesProcessed(state.iterations() * GAnswerSize);
+  state.SetBytesProcessed(state.iterations() * GAnswerSizes[size]);
   state.counters["elements"] = static_cast<double>(counts.Elements);
   state.counters["attributes"] = static_cast<double>(counts.Attributes);
   state.counters["peak_heap_KiB"] = peak;
@@ -197,6 +244,7 @@ void ReadFile(benchmark::State& state) {
 
 void BM_FastXMLReader_File(benchmark::State& state) { ReadFile<ReadFast>(state); }
 void BM_LibXml2TextReader_File(benchmark::State& state) { ReadFile<ReadLibXml2>(state); }
+void BM_MemchrFloor_File(benchmark::State& state) { ReadFile<ReadMemchr>(state); }
 
 // ---- Writers --------------------------------------------------------------------------------
 
@@ -295,8 +343,9 @@ void BM_LibXml2TextWriter_1M(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FastXMLReader_File)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LibXml2TextReader_File)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastXMLReader_File)->DenseRange(0, kAnswerCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibXml2TextReader_File)->DenseRange(0, kAnswerCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemchrFloor_File)->DenseRange(0, kAnswerCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FastXMLWriter_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibXml2TextWriter_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -308,9 +357,13 @@ int main(int argc, char** argv) {
 
   std::string folder = (std::filesystem::temp_directory_path() / "bench-fastxml-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) return 1;
-  GAnswerPath = folder + "/answer.xml";
-  WriteAnswerFile(GAnswerPath);
-  benchmark::AddCustomContext("answer_MB", std::to_string(static_cast<double>(GAnswerSize) / 1e6));
+  for (int i = 0; i < kAnswerCount; ++i) {
+    GAnswerPaths[i] = folder + "/answer" + std::to_string(i) + ".xml";
+    WriteAnswerFile(GAnswerPaths[i], kAnswerTargets[i]);
+    GAnswerSizes[i] = static_cast<int64_t>(std::filesystem::file_size(GAnswerPaths[i]));
+    benchmark::AddCustomContext("answer" + std::to_string(i) + "_MB",
+                                std::to_string(static_cast<double>(GAnswerSizes[i]) / 1e6));
+  }
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -101,8 +101,9 @@ struct TProcessorSide {
     Processor.LoadFromXML(Fixture().FieldSet);
   }
   template <typename TSink>
-  void Run(TSink&& sink) {
-    for (const TXMLNode& recipient : Recipients) {
+  void Run(size_t count, TSink&& sink) {
+    for (size_t r = 0; r < count; ++r) {
+      const TXMLNode& recipient = Recipients[r];
       Processor.SetParameterNode("Recipient", recipient);
       sink(Processor.Process(Fixture().Subject));
       sink(Processor.Process(Fixture().Body));
@@ -174,8 +175,9 @@ struct TBareSide {
   }
 
   template <typename TSink>
-  void Run(TSink&& sink) {
-    for (xmlDocPtr doc : Recipients) {
+  void Run(size_t count, TSink&& sink) {
+    for (size_t r = 0; r < count; ++r) {
+      xmlDocPtr doc = Recipients[r];
       size_t next = 0;
       xmlXPathContextPtr context = xmlXPathNewContext(doc);
       context->node = xmlDocGetRootElement(doc);
@@ -222,31 +224,34 @@ TBareSide& BareSide() {
 bool SameTexts(benchmark::State& state) {
   static const bool same = [] {
     std::vector<std::string> processed, bare;
-    ProcessorSide().Run([&](const std::string& text) { processed.push_back(text); });
-    BareSide().Run([&](const std::string& text) { bare.push_back(text); });
+    ProcessorSide().Run(kRecipients, [&](const std::string& text) { processed.push_back(text); });
+    BareSide().Run(kRecipients, [&](const std::string& text) { bare.push_back(text); });
     return processed == bare && !processed.empty() && processed[0].find('%') == std::string::npos;
   }();
   if (!same) state.SkipWithError("the processor and the bare loop merged different texts");
   return same;
 }
 
+// The argument is the number of recipients: 10, 100 or 1 000.
 void BM_Process(benchmark::State& state) {
   if (!SameTexts(state)) return;
   size_t total = 0;
-  for (auto _ : state) ProcessorSide().Run([&](const std::string& text) { total += text.size(); });
+  for (auto _ : state)
+    ProcessorSide().Run(static_cast<size_t>(state.range(0)), [&](const std::string& text) { total += text.size(); });
   benchmark::DoNotOptimize(total);
 }
 
 void BM_BareLoop(benchmark::State& state) {
   if (!SameTexts(state)) return;
   size_t total = 0;
-  for (auto _ : state) BareSide().Run([&](const std::string& text) { total += text.size(); });
+  for (auto _ : state)
+    BareSide().Run(static_cast<size_t>(state.range(0)), [&](const std::string& text) { total += text.size(); });
   benchmark::DoNotOptimize(total);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Process)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Process)->RangeMultiplier(10)->Range(10, kRecipients)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareLoop)->RangeMultiplier(10)->Range(10, kRecipients)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

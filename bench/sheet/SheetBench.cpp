@@ -6,6 +6,7 @@
 // shared strings into the same cells. Before timing, every written file is read back by the bare
 // reader and must hold the same cells, and TSheetWorkbook must read the same cells as the bare
 // reader. Run with --benchmark_repetitions=20 (the default here) and compare the CPU medians.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 #include <libxml/xmlreader.h>
@@ -349,12 +353,77 @@ void ReadBareLibzipXmlReader(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadCellsBare(ReaderFile()).size());
 }
 
+// ---- One write in a fresh process ----------------------------------------------------------
+
+// In the child: the description made first (both sides, so that both processes stand alike),
+// then one document written; prints the write's CPU seconds and how far it raised the
+// process's peak resident memory (KiB).
+int WriteOnceInThisProcess(const std::string& side, const std::string& file) {
+  const std::string& description = Description();
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  if (side == "reader") {
+    TExcelXMLReader reader;
+    reader.SetUTF8Input(true);
+    reader.LoadFromString(description);
+    reader.SaveToFile(file);
+  } else {
+    WriteBare(file);
+  }
+  getrusage(RUSAGE_SELF, &after);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const double cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+  std::printf("%.6f %ld\n", cpu, after.ru_maxrss - before.ru_maxrss);
+  return 0;
+}
+
+template <bool ThroughReader>
+void WriteInFreshProcess(benchmark::State& state) {
+  if (!SameSheets(state)) return;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string file = Folder() + (ThroughReader ? "/fresh-reader.xlsx" : "/fresh-bare.xlsx");
+  const std::string command =
+      "'" + self + "' --write-once=" + (ThroughReader ? "reader" : "bare") + " '" + file + "'";
+  double peak = 0;
+  for (auto _ : state) {
+    double cpu = 0;
+    long kib = 0;
+    bool ok = false;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      ok = std::fscanf(pipe, "%lf %ld", &cpu, &kib) == 2;
+      ok = pclose(pipe) == 0 && ok;
+    }
+    if (!ok) {
+      state.SkipWithError("the child process did not write");
+      break;
+    }
+    state.SetIterationTime(cpu);
+    peak = std::max(peak, static_cast<double>(kib) / 1024.0);
+  }
+  // The most the write raised the child's peak resident memory.
+  state.counters["peak_rss_MiB"] = peak;
+}
+
+void WriteThroughReaderFresh(benchmark::State& state) { WriteInFreshProcess<true>(state); }
+void WriteBareLibxlsxwriterFresh(benchmark::State& state) { WriteInFreshProcess<false>(state); }
+
 }  // namespace
 
+BENCHMARK(WriteThroughReaderFresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(WriteBareLibxlsxwriterFresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(WriteThroughReader)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(WriteBareLibxlsxwriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(WriteOpenpyxlChild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ReadThroughWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(ReadBareLibzipXmlReader)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::string_view once = "--write-once=";
+  if (argc == 3 && std::string_view(argv[1]).substr(0, once.size()) == once)
+    return WriteOnceInThisProcess(std::string(argv[1] + once.size()), argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,7 +1,12 @@
 #include "client/core/LH5Codec.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "client/core/UnitQuarnelCompression.h"
 
@@ -148,11 +153,26 @@ private:
   std::uint16_t FSorted[MaxSymbols];
 };
 
+// A new output of some megabytes is still untouched: large pages make its first writes fault
+// a few hundred times less often.
+void AdviseLargePages(char* data, std::size_t size) {
+#ifdef __linux__
+  constexpr std::size_t Large = std::size_t(2) << 20;
+  if (size < 2 * Large) return;
+  const auto first = (reinterpret_cast<std::uintptr_t>(data) + Large - 1) & ~(Large - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(Large - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 class TLH5Decoder {
 public:
   explicit TLH5Decoder(std::string_view stream) : FReader(stream) {}
 
-  std::string Decode(std::size_t originalSize, std::size_t streamSize);
+  void Decode(std::size_t originalSize, std::size_t streamSize, std::string& out);
 
 private:
   template <typename Table>
@@ -227,11 +247,18 @@ private:
   std::uint32_t FBlockRemaining = 0;
 };
 
-std::string TLH5Decoder::Decode(std::size_t originalSize, std::size_t streamSize) {
+void TLH5Decoder::Decode(std::size_t originalSize, std::size_t streamSize, std::string& out) {
   // Room for the longest match plus an 8-byte copy beyond it.
   constexpr std::size_t Slack = 16;
   std::size_t capacity = std::min(originalSize, std::max<std::size_t>(std::size_t(1) << 16, streamSize * 8));
-  std::string out(capacity + Slack, '\0');
+  // Memory the output already holds is reused: fresh pages of a large output cost more to
+  // fault in than the decoding of their bytes.
+  capacity = std::max(capacity, std::min(originalSize, out.capacity() > Slack ? out.capacity() - Slack : 0));
+  if (out.capacity() < capacity + Slack) {
+    out.reserve(capacity + Slack);
+    AdviseLargePages(out.data(), out.capacity());
+  }
+  out.resize(capacity + Slack);
   auto* o = reinterpret_cast<unsigned char*>(out.data());
   std::size_t pos = 0;
   while (pos < originalSize) {
@@ -274,7 +301,6 @@ std::string TLH5Decoder::Decode(std::size_t originalSize, std::size_t streamSize
   }
   if (FReader.Overrun()) throw ECompressError(SCompressTruncated);
   out.resize(originalSize);
-  return out;
 }
 
 // --- Encoder --------------------------------------------------------------------------------
@@ -725,7 +751,17 @@ bool TLH5Encoder::Encode(std::string_view input, std::size_t maxOutput, std::str
 }
 
 std::string LH5Decode(std::string_view stream, std::size_t originalSize) {
-  if (originalSize == 0) return {};
+  std::string out;
+  LH5DecodeInto(stream, originalSize, out);
+  return out;
+}
+
+void LH5DecodeInto(std::string_view stream, std::size_t originalSize, std::string& out) {
+  // Not cleared first: the bytes it holds are overwritten, and clearing would fill them anew.
+  if (originalSize == 0) {
+    out.clear();
+    return;
+  }
   TLH5Decoder decoder(stream);
-  return decoder.Decode(originalSize, stream.size());
+  decoder.Decode(originalSize, stream.size(), out);
 }

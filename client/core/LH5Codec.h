@@ -28,3 +28,6 @@ private:
 // Decodes exactly originalSize bytes. Raises ECompressError with SCompressBadTable for a
 // Huffman table that is not a complete code and SCompressTruncated when the stream ends first.
 std::string LH5Decode(std::string_view stream, std::size_t originalSize);
+// The same into out, whose memory is reused: a caller decoding many streams sizes it once.
+// After an error out holds unspecified bytes.
+void LH5DecodeInto(std::string_view stream, std::size_t originalSize, std::string& out);

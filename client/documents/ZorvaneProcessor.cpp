@@ -1,5 +1,8 @@
 #include "client/documents/ZorvaneProcessor.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "GLOBAL/GlobalFastStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
@@ -73,10 +76,11 @@ void TZorvane::PrepareTransform(const TXMLNode& transform) {
     // The sheet comes from service data: it may read no local file.
     FTemplate = TXSLTemplate::Compile(sheet, TXSLPolicy::ServiceData);
     FStylesheet = root;
+    FParameterNames.clear();
+    for (const TXMLNode& param : FStylesheet.SelectNodes("xsl:param")) FParameterNames.push_back(param.GetAttribute("name"));
   }
   FProcessor = FTemplate.CreateProcessor();
-  for (const TXMLNode& param : FStylesheet.SelectNodes("xsl:param")) {
-    const std::string name = param.GetAttribute("name");
+  for (const std::string& name : FParameterNames) {
     const std::string text = FOwner->GetParameterValue(name);
     if (!text.empty())
       FProcessor.AddParameter(name, TXSLValue(text));
@@ -120,6 +124,7 @@ void TZorvaneProcessor::LoadParameters() {
 
 void TZorvaneProcessor::LoadFields() {
   FFields.clear();
+  FFieldIndexValid = false;
   const TXMLNode root = FDocument.DocumentElement();
   if (!root) return;
   for (const TXMLNode& f : root.SelectNodes("zv:fields/zv:field")) FFields.push_back(std::make_unique<TZorvane>(*this, f));
@@ -218,8 +223,120 @@ std::string MergedValue(const TZorvane& field, const std::string& value, TMergeT
 
 }  // namespace
 
+namespace {
+
+// The name as the case-insensitive search compares it.
+void FoldInto(std::string& out, std::string_view name) {
+  out.resize(name.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+  for (size_t i = 0; i < name.size(); ++i) out[i] = static_cast<char>(UpperCaseByteAt(bytes, i));
+}
+
+}  // namespace
+
+// Field by field, each field's placeholders are replaced in the text the earlier fields left.
+// One pass gives the same when no value and no name holds "%" (no value makes a placeholder),
+// no two placeholders share a "%" (the field order would pick one), and no text that an earlier
+// replacement could join between two "%" is a field's name (a placeholder made of a value and
+// the text around it).
+bool TZorvaneProcessor::ProcessInOnePass(std::string_view text, TMergeTarget target, std::string& out) {
+  if (!FFieldIndexValid) {
+    FFieldIndex.clear();
+    FNameWithPercent = false;
+    FLongestName = 0;
+    std::string folded;
+    for (size_t i = 0; i < FFields.size(); ++i) {
+      const std::string& name = FFields[i]->Name();
+      if (name.find('%') != std::string::npos) FNameWithPercent = true;
+      FLongestName = std::max(FLongestName, name.size());
+      FoldInto(folded, name);
+      FFieldIndex.emplace(folded, i);
+    }
+    FFieldIndexValid = true;
+  }
+  if (FNameWithPercent) return false;
+
+  std::vector<size_t> marks;  // where each "%" stands
+  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '%', text.data() + text.size() - p)));
+       ++p)
+    marks.push_back(static_cast<size_t>(p - text.data()));
+  if (marks.size() < 2) {
+    out.assign(text);
+    return true;
+  }
+  std::string folded;
+  // The field whose name stands between marks k and k + 1, or -1.
+  auto fieldBetween = [&](size_t k) -> long {
+    const size_t length = marks[k + 1] - marks[k] - 1;
+    if (length > FLongestName) return -1;
+    FoldInto(folded, text.substr(marks[k] + 1, length));
+    const auto found = FFieldIndex.find(folded);
+    return found == FFieldIndex.end() ? -1 : static_cast<long>(found->second);
+  };
+
+  // Each placeholder: its opening mark and field.
+  enum : uint8_t { kAlone, kOpening, kClosing };
+  std::vector<uint8_t> roles(marks.size(), kAlone);
+  std::vector<std::pair<size_t, size_t>> found;
+  for (size_t k = 0; k + 1 < marks.size();) {
+    const long field = fieldBetween(k);
+    if (field < 0) {
+      ++k;
+      continue;
+    }
+    if (k + 2 < marks.size() && fieldBetween(k + 1) >= 0) return false;  // a shared "%"
+    found.emplace_back(k, static_cast<size_t>(field));
+    roles[k] = kOpening;
+    roles[k + 1] = kClosing;
+    k += 2;
+  }
+  if (found.empty()) {
+    out.assign(text);
+    return true;
+  }
+
+  std::vector<std::string> values(FFields.size());
+  std::vector<bool> have(FFields.size(), false);
+  std::vector<const std::string*> byMark(marks.size(), nullptr);
+  for (const auto& [k, field] : found) {
+    if (!have[field]) {
+      values[field] = MergedValue(*FFields[field], FFields[field]->GetValue(), target);
+      if (values[field].find('%') != std::string::npos) return false;
+      have[field] = true;
+    }
+    byMark[k] = &values[field];
+  }
+
+  // From a "%" that stays while the placeholders after it are filled (a lone one or one that
+  // closes a placeholder), across filled placeholders to the next "%" that stays.
+  std::string joined;
+  for (size_t a = 0; a + 3 < marks.size(); ++a) {
+    if (roles[a] == kOpening) continue;
+    joined.assign(text.substr(marks[a] + 1, marks[a + 1] - marks[a] - 1));
+    for (size_t k = a + 1; k + 2 < marks.size() && roles[k] == kOpening && joined.size() <= FLongestName; k += 2) {
+      joined += *byMark[k];
+      joined.append(text.substr(marks[k + 1] + 1, marks[k + 2] - marks[k + 1] - 1));
+      if (joined.size() > FLongestName) break;
+      FoldInto(folded, joined);
+      if (FFieldIndex.count(folded) != 0) return false;
+    }
+  }
+
+  out.clear();
+  size_t from = 0;
+  for (const auto& [k, field] : found) {
+    out.append(text.substr(from, marks[k] - from));
+    out += values[field];
+    from = marks[k + 1] + 1;
+  }
+  out.append(text.substr(from));
+  return true;
+}
+
 std::string TZorvaneProcessor::Process(std::string_view text, TMergeTarget target) {
-  std::string result(text);
+  std::string result;
+  if (ProcessInOnePass(text, target, result)) return result;
+  result.assign(text);
   for (const auto& field : FFields) {
     const std::string placeholder = Placeholder(field->Name());
     if (FastPos(placeholder, result, false) == 0) continue;
@@ -242,7 +359,10 @@ void TZorvaneProcessor::Clear() {
   FDocument = TXMLDocument();
 }
 
-void TZorvaneProcessor::ClearFields() { FFields.clear(); }
+void TZorvaneProcessor::ClearFields() {
+  FFields.clear();
+  FFieldIndexValid = false;
+}
 void TZorvaneProcessor::ClearParameters() { FParameters.clear(); }
 
 void TZorvaneProcessor::ResetFields() {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,7 @@ private:
   std::string FValue;
   bool FComputed = false;
   TXMLNode FStylesheet;
+  std::vector<std::string> FParameterNames;  // of the sheet's xsl:param elements
   TXSLTemplate FTemplate;
   TXSLProcessor FProcessor;
 };
@@ -87,11 +89,19 @@ private:
   void StoreParameter(std::string_view name, std::string_view value, const TXMLNode& node);
   void LoadParameters();
   void LoadFields();
+  // Fills the text in one pass when that gives what filling field by field gives; false
+  // (out unspecified) when it might not.
+  bool ProcessInOnePass(std::string_view text, TMergeTarget target, std::string& out);
 
   TXMLDocument FDocument;
   std::vector<TParameter> FParameters;
   std::vector<std::unique_ptr<TZorvane>> FFields;
   TXMLDocument FEmptyParameter;
+  // The fields by their upper-case names (the first of a name), made on first need.
+  std::unordered_map<std::string, size_t> FFieldIndex;
+  bool FFieldIndexValid = false;
+  bool FNameWithPercent = false;
+  size_t FLongestName = 0;
 };
 
 // The prefixes every field-set document uses, for XPath selections.

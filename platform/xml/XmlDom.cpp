@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/xml/XmlDomInternal.h"
 
@@ -984,6 +985,36 @@ TXMLDocument TXMLNode::OwnerDocument() const {
 
 namespace {
 
+// Selections compiled once per thread by their text: the same selection made for every
+// recipient of a mail or every row of a list is not parsed again. An expression keeps its
+// prefixes as names (they are looked up in the context's namespaces when it runs), so one
+// compiled form serves every document; it is compiled without a name dictionary, which would
+// tie it to one document.
+class TCompiledXPaths {
+public:
+  ~TCompiledXPaths() { Clear(); }
+  // The compiled form, or null when the text does not compile (the caller then evaluates it
+  // as text, which reports the error).
+  xmlXPathCompExprPtr Find(xmlXPathContextPtr ctx, const std::string& expr) {
+    const auto found = FMap.find(expr);
+    if (found != FMap.end()) return found->second;
+    if (ctx->dict != nullptr) return nullptr;
+    xmlXPathCompExprPtr compiled = xmlXPathCtxtCompile(ctx, X(expr.c_str()));
+    if (compiled == nullptr) return nullptr;
+    if (FMap.size() >= kMostKept) Clear();
+    FMap.emplace(expr, compiled);
+    return compiled;
+  }
+
+private:
+  static constexpr size_t kMostKept = 512;
+  void Clear() {
+    for (auto& [text, compiled] : FMap) xmlXPathFreeCompExpr(compiled);
+    FMap.clear();
+  }
+  std::unordered_map<std::string, xmlXPathCompExprPtr> FMap;
+};
+
 xmlXPathObjectPtr EvalXPath(TDocHolder* holder, xmlNodePtr context, std::string_view xpath) {
   xmlXPathContextPtr ctx = holder->XPathContext();
   TErrorCapture capture;
@@ -994,7 +1025,14 @@ xmlXPathObjectPtr EvalXPath(TDocHolder* holder, xmlNodePtr context, std::string_
   ctx->contextSize = -1;
   ctx->proximityPosition = -1;
   std::string expr(xpath);
-  xmlXPathObjectPtr result = xmlXPathEval(X(expr.c_str()), ctx);
+  thread_local TCompiledXPaths compiledXPaths;
+  xmlXPathObjectPtr result = nullptr;
+  if (xmlXPathCompExprPtr compiled = compiledXPaths.Find(ctx, expr)) {
+    result = xmlXPathCompiledEval(compiled, ctx);
+  } else {
+    capture = TErrorCapture();
+    result = xmlXPathEval(X(expr.c_str()), ctx);
+  }
   ctx->error = nullptr;
   ctx->userData = nullptr;
   ctx->node = nullptr;

@@ -410,6 +410,76 @@ TEST(FastXMLReaderTest, NothingToReadWithoutAStream) {
   EXPECT_FALSE(reader.Read());
 }
 
+// ---- Strict reading -------------------------------------------------------------------------
+
+namespace {
+
+// Reads the whole text in strict mode, every attribute and text decoded; the error's message
+// when the reader refuses it, otherwise empty.
+std::string StrictError(const std::string& text, int chunkSize = 8192) {
+  TFastXMLReader reader;
+  reader.SetStrict(true);
+  reader.SetChunkSize(chunkSize);
+  reader.LoadFromString(text);
+  try {
+    while (reader.Read()) {
+      reader.GetAttributes();
+      if (reader.NodeType() == fxText) reader.ReadElementText();
+    }
+  } catch (const EFastXMLError& error) {
+    return error.what();
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(FastXMLReaderTest, StrictReadingRefusesMismatchedTagsAndUnknownEntities) {
+  const struct {
+    std::string Text;
+    std::string Fragment;  // of the message; empty: accepted
+  } cases[] = {
+      {"<a><b></c><d z=\"&bogus;\"/></a>", "</c>"},
+      {"<a><b></b></a></a>", "</a>"},
+      {"<a><b></b>", "<a>"},                    // still open at the end
+      {"<a>x &bogus; y</a>", "&bogus;"},
+      {"<a z=\"&nbsp;\"/>", "&nbsp;"},          // not one of XML's five
+      {"<a z=\"&AMP;\"/>", "&AMP;"},            // names are case-sensitive
+      {"<a>fish & chips</a>", "&"},
+      {"<a>&#0;</a>", "&#0;"},
+      {"<a>&#xD800;</a>", "&#xD800;"},
+      {"<a>&#12a;</a>", "&#12a;"},
+      {"<a>&#XE9;</a>", "&#XE9;"},              // the x is lower case
+      {"<qn:a xmlns:qn=\"u\"><qn:b k='&lt;&#233;&#xE9;&amp;'/>t&gt;</qn:a>", ""},
+      {"<?xml version=\"1.0\"?><!-- <x> & --><a><![CDATA[</b> &q;]]></a>", ""},
+  };
+  for (const auto& c : cases) {
+    for (const int chunkSize : {8192, 3}) {
+      const std::string error = StrictError(c.Text, chunkSize);
+      if (c.Fragment.empty()) {
+        EXPECT_EQ(error, "") << c.Text;
+      } else {
+        EXPECT_NE(error.find(c.Fragment), std::string::npos) << c.Text << " -> " << error;
+      }
+    }
+  }
+  // Without strict mode the same texts read as before, without an error.
+  TFastXMLReader lenient;
+  lenient.LoadFromString("<a><b></c><d z=\"&bogus;\"/></a>");
+  while (lenient.Read()) lenient.GetAttributes();
+  EXPECT_EQ(lenient.Depth(), 0);
+}
+
+TEST(FastXMLReaderTest, StrictReadingDecodesEveryCharacterReference) {
+  TFastXMLReader reader;
+  reader.SetStrict(true);
+  reader.LoadFromString("<a k=\"&#233;&#xE9;&#x10FFFF;&lt;\">&#x20AC;&amp;&#65;</a>");
+  ASSERT_TRUE(reader.Read());
+  EXPECT_EQ(reader.GetAttribute("k"), "\xC3\xA9\xC3\xA9\xF4\x8F\xBF\xBF<");
+  ASSERT_TRUE(reader.Read());
+  EXPECT_EQ(reader.ReadElementText(), "\xE2\x82\xAC&A");
+}
+
 // ---- Searcher -------------------------------------------------------------------------------
 
 namespace {

@@ -211,6 +211,27 @@ TEST(CompressionTest, DecoderStopsAtTheOriginalSize) {
   EXPECT_EQ(ExpandError(Container("LH5", 12345, ByteSum(text), stream)), SCompressBadChecksum);
 }
 
+TEST(CompressionTest, LH5DecodeIntoReusesTheOutputsMemory) {
+  const std::string longer = XmlLikeText(40000, 3);
+  const std::string shorter = XmlLikeText(25000, 9);
+  std::string longStream, shortStream;
+  ASSERT_TRUE(TLH5Encoder().Encode(longer, longer.size(), longStream));
+  ASSERT_TRUE(TLH5Encoder().Encode(shorter, shorter.size(), shortStream));
+  std::string out;
+  LH5DecodeInto(longStream, longer.size(), out);
+  EXPECT_EQ(out, longer);
+  const char* memory = out.data();
+  // A shorter text after a longer one: none of the longer one's bytes are left, no new memory.
+  LH5DecodeInto(shortStream, shorter.size(), out);
+  EXPECT_EQ(out, shorter);
+  EXPECT_EQ(out.data(), memory);
+  LH5DecodeInto(longStream, longer.size(), out);
+  EXPECT_EQ(out, longer);
+  EXPECT_EQ(out.data(), memory);
+  LH5DecodeInto(shortStream, 0, out);
+  EXPECT_EQ(out, "");
+}
+
 // --- LH5 streams built bit by bit -----------------------------------------------------------
 
 namespace {

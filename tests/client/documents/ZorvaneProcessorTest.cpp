@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "GLOBAL/GlobalFastStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 
@@ -81,6 +82,44 @@ INSTANTIATE_TEST_SUITE_P(
               "select=\"name($Other)\" /></xsl:template></zv:transform></zv:field>",
               "%T%", "plain|Supply &amp; Co|emptyparam"}),
     [](const ::testing::TestParamInfo<TCase>& info) { return std::string(info.param.Name); });
+
+// Texts with many placeholders are filled in one pass where that gives what filling field by
+// field gives; where an earlier field's value, or text around it, could make a later field's
+// placeholder, or two placeholders share a "%", the fields go in their order.
+TEST(ZorvaneProcessor, OnePassAndFieldOrderFillTheSame) {
+  const std::string fields =
+      "<zv:field name=\"A\" value=\"a\" /><zv:field name=\"B\" value=\"%A%\" /><zv:field name=\"C\" value=\"\" />"
+      "<zv:field name=\"XY\" value=\"phantom\" /><zv:field name=\"\xC3\xA9t\xC3\xA9\" value=\"summer\" />"
+      "<zv:field name=\"Long\" value=\"l\" />";
+  const struct {
+    std::string Text;
+    std::string Expected;
+  } cases[] = {
+      {"%A% and %long% and %LONG%, 100% %A%", "a and l and l, 100% a"},
+      {"x %C% y %A%", "x  y a"},
+      {"%B%", "%A%"},            // an earlier field is not filled from a later value
+      {"%X%C%Y%", "phantom"},    // C's empty value makes the placeholder of the later XY
+      {"%X%A%c%Y%", "%Xac%Y%"},  // A and C share a "%": A first, then C is gone
+      {"%A%Long%", "aLong%"},
+      {"%Long%A%", "%Longa"},
+      {"%\xC3\x89T\xC3\x89% %P%Q%", "summer %P%Q%"},
+      {"%%%A%%%", "%%a%%"},
+      {"no placeholder at all", "no placeholder at all"},
+  };
+  for (const auto& c : cases) {
+    TZorvaneProcessor processor;
+    processor.LoadFromXML(FieldSet(fields));
+    std::string sequential(c.Text);
+    for (const auto& field : processor.Fields())
+      sequential = FastStringReplace(sequential, TZorvaneProcessor::Placeholder(field->Name()), field->GetValue(), false);
+    EXPECT_EQ(sequential, c.Expected) << c.Text;
+    EXPECT_EQ(processor.Process(c.Text), c.Expected) << c.Text;
+  }
+  // A field whose name holds "%" is looked for as it is.
+  TZorvaneProcessor processor;
+  processor.LoadFromXML(FieldSet("<zv:field name=\"P%Q\" value=\"pq\" /><zv:field name=\"P\" value=\"p\" />"));
+  EXPECT_EQ(processor.Process("%P%Q% %P%"), "pq p");
+}
 
 TEST(ZorvaneProcessor, SettingAParameterResetsValues) {
   TZorvaneProcessor processor;

@@ -220,6 +220,24 @@ TEST(XmlDomXPath, UsesTheDocumentsSelectionNamespaces) {
   EXPECT_EQ(doc.SelectionNamespaces(), "xmlns:x='quarnel-node-2.2'");
 }
 
+// A selection made again, on this or another document, runs as it ran the first time: the
+// prefixes are the document's own, errors raise every time.
+TEST(XmlDomXPath, TheSameSelectionAgainGivesEachDocumentsOwnAnswer) {
+  TXMLDocument one = Parse("<r xmlns:p=\"u1\" xmlns:q=\"u2\"><p:b id=\"1\"/><q:b id=\"2\"/></r>");
+  TXMLDocument two = Parse("<r xmlns:p=\"u1\" xmlns:q=\"u2\"><p:b id=\"1\"/><q:b id=\"2\"/></r>");
+  one.SetSelectionNamespaces("xmlns:x='u1'");
+  two.SetSelectionNamespaces("xmlns:x='u2'");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(one.DocumentElement().SelectSingleNode("x:b").GetAttribute("id"), "1");
+    EXPECT_EQ(two.DocumentElement().SelectSingleNode("x:b").GetAttribute("id"), "2");
+    EXPECT_EQ(two.DocumentElement().SelectNodes("*[@id > 0]").Length(), 2);
+    EXPECT_THROW(one.DocumentElement().SelectSingleNode("x:b[@id="), EXMLError);
+    EXPECT_THROW(one.DocumentElement().SelectSingleNode("zz:b"), EXMLError);
+  }
+  one.SetSelectionNamespaces("xmlns:x='u2'");
+  EXPECT_EQ(one.DocumentElement().SelectSingleNode("x:b").GetAttribute("id"), "2");
+}
+
 TEST(XmlDomXPath, SeesChangesInDocumentOrder) {
   TXMLDocument doc = Parse("<a><b n=\"1\"/><b n=\"3\"/></a>");
   TXMLNode a = doc.DocumentElement();
