@@ -1,14 +1,21 @@
 // A float attribute read and written on 100 000 elements: through data objects and their typed
-// property (read, convert, compare, write, flag) and with the bare helpers doing the same work.
-// The goal is the typed path within 1.5 times the bare one. Both sides start from the same
-// point: the same text loaded into a tree with the same call, the typed side making its objects
-// over that tree, the bare side selecting its nodes in it; one round of each is checked, before
-// timing, to write the same document.
+// property (read, convert, compare, write, flag) against libxml2 and the C++ library alone doing
+// the same work on a tree of the same text. The goal is the typed path within 1.5 times the bare
+// one. Both sides start from the same text loaded into a tree outside the timing; one round of
+// each is checked, before timing, to give every item the same amount and flag and the same sum.
 
 #include <benchmark/benchmark.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataObject.h"
@@ -83,34 +90,67 @@ struct TTypedSide {
   }
 };
 
+// libxml2 and the C++ library alone: the attribute's text read in place, converted with
+// std::from_chars, the new value written in the general form of 15 digits and flagged.
 struct TBareSide {
-  TXMLNode Root = LoadItems();
-  TXMLNodeList Nodes;
+  xmlDocPtr Doc = nullptr;
+  std::vector<xmlNodePtr> Nodes;
   TBareSide() {
-    SetNodeSelectionNamespaces(Root, GQVDataObjectXMLNamespaces);
-    Nodes = Root.SelectNodes("qn:item");
+    const std::string xml = ItemsXML();
+    Doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    for (xmlNodePtr node = xmlDocGetRootElement(Doc)->children; node; node = node->next)
+      if (node->type == XML_ELEMENT_NODE) Nodes.push_back(node);
+  }
+  ~TBareSide() { xmlFreeDoc(Doc); }
+  TBareSide(const TBareSide&) = delete;
+  TBareSide& operator=(const TBareSide&) = delete;
+
+  static const char* Text(xmlNodePtr node, const char* name) {
+    const xmlAttrPtr attribute = xmlHasProp(node, BAD_CAST name);
+    return attribute && attribute->children ? reinterpret_cast<const char*>(attribute->children->content) : "";
+  }
+  static double Number(const char* text) {
+    double value = 0;
+    std::from_chars(text, text + std::strlen(text), value);
+    return value;
   }
   void ReadWrite(double step) {
-    for (const TXMLNode& node : Nodes) {
-      std::string text = GetAttribute(node, "amount");
-      const char separator = FormatSettings().DecimalSeparator;
-      if (separator != '.')
-        for (char& c : text)
-          if (c == '.') c = separator;
-      const double value = static_cast<double>(StrToFloat(text)) + step;
-      const std::string newText = FloatToStrDot(value);
-      if (GetAttribute(node, "amount") != newText) {
-        SetAttribute(node, "amount", newText);
-        SetAttribute(node, "modified", "1");
+    char buffer[40];
+    for (xmlNodePtr node : Nodes) {
+      const char* text = Text(node, "amount");
+      std::snprintf(buffer, sizeof buffer, "%.15g", Number(text) + step);
+      if (std::strcmp(text, buffer) != 0) {
+        xmlSetProp(node, BAD_CAST "amount", BAD_CAST buffer);
+        xmlSetProp(node, BAD_CAST "modified", BAD_CAST "1");
       }
     }
   }
   double Read() {
     double sum = 0;
-    for (const TXMLNode& node : Nodes) sum += static_cast<double>(StrToFloat(GetAttribute(node, "amount")));
+    for (xmlNodePtr node : Nodes) sum += Number(Text(node, "amount"));
     return sum;
   }
 };
+
+// Every item's amount and flag, in document order, read with libxml2 from a document's text.
+std::vector<std::pair<std::string, std::string>> AmountsAndFlags(const std::string& xml) {
+  std::vector<std::pair<std::string, std::string>> items;
+  xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (!doc) return items;
+  for (xmlNodePtr node = xmlDocGetRootElement(doc)->children; node; node = node->next)
+    if (node->type == XML_ELEMENT_NODE) items.emplace_back(TBareSide::Text(node, "amount"), TBareSide::Text(node, "modified"));
+  xmlFreeDoc(doc);
+  return items;
+}
+
+std::string DocumentText(xmlDocPtr doc) {
+  xmlChar* text = nullptr;
+  int size = 0;
+  xmlDocDumpMemory(doc, &text, &size);
+  std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+  xmlFree(text);
+  return result;
+}
 
 // Once before timing: one round of each side writes the same document and reads the same sum.
 bool SameResults(benchmark::State& state) {
@@ -120,9 +160,11 @@ bool SameResults(benchmark::State& state) {
     if (typed.Read() != bare.Read()) return false;
     typed.ReadWrite(1);
     bare.ReadWrite(1);
-    return typed.Root.Xml() == bare.Root.Xml() && typed.Read() == bare.Read();
+    const auto items = AmountsAndFlags(typed.Root.Xml());
+    return items.size() == static_cast<size_t>(kItems) && items == AmountsAndFlags(DocumentText(bare.Doc)) &&
+           items.front().second == "1" && typed.Read() == bare.Read();
   }();
-  if (!same) state.SkipWithError("the typed and the bare side wrote different documents");
+  if (!same) state.SkipWithError("the typed and the bare side wrote different amounts or flags");
   return same;
 }
 

@@ -1,17 +1,18 @@
-// One question of the auction engine: every bidder's value of a lot over 10 bid values (1 000
-// bidders, 10 000 bids), the ranking, and the validation of one proposed bid. The anchor in the
-// same run does the same work without the engine's code: from the same 10 000 bids it takes each
+// One question of the auction engine: every bidder's value of a lot over 10 bid values (100, 1 000
+// and 10 000 bidders with ten bids each), the ranking, and the validation of one proposed bid. The
+// anchor in the same run does the same work without the engine's code: from the same bids it takes each
 // bidder's latest bid per bid value (the default where there is none), evaluates the lot formula
 // with an evaluator of its own, sorts by value, bid time and bid number, and checks the proposed
 // bid against the window and the bid value's limits. Both are checked once, before timing, to
-// rank the same bidders with the same values and bid numbers. Goal: the question at most twice
-// the anchor (CPU time).
+// rank the same bidders with the same values and bid numbers. Goal: the question at most 1.5x the
+// anchor at every size (CPU time), and at most 11x per tenfold size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,7 @@
 namespace {
 
 constexpr int BidValueCount = 10;
-constexpr int BidderCount = 1000;
-constexpr int BidCount = 10000;
+constexpr int BidsPerBidder = 10;
 constexpr TDateTime Now = 45000.5;
 
 const char* const LotFormula =
@@ -40,7 +40,7 @@ public:
 };
 
 struct TAuction {
-  TAuction() {
+  explicit TAuction(int bidderCount) : BidderCount(bidderCount), BidCount(bidderCount * BidsPerBidder) {
     SetUTCClock([] { return Now; });
     for (int i = 0; i < BidValueCount; ++i) {
       auto value = std::make_unique<TLiveEventBidValue>();
@@ -81,6 +81,7 @@ struct TAuction {
   }
   ~TAuction() { SetUTCClock({}); }
 
+  const int BidderCount, BidCount;
   TLiveEvent event;
   std::vector<TLiveEventBidValue*> values;
   std::vector<TLiveEventBidder*> bidders;
@@ -94,9 +95,12 @@ struct TAuction {
   std::vector<TRawBid> rawBids;
 };
 
-TAuction& Auction() {
-  static TAuction auction;
-  return auction;
+// One auction per size, made when a benchmark of that size first runs.
+TAuction& Auction(int bidderCount) {
+  static std::map<int, std::unique_ptr<TAuction>> auctions;
+  auto& auction = auctions[bidderCount];
+  if (!auction) auction = std::make_unique<TAuction>(bidderCount);
+  return *auction;
 }
 
 struct TRanked {
@@ -238,6 +242,7 @@ struct TAnchorSetup {
 
 [[gnu::noinline]] TAnswer AnchorQuestion(const TAuction& auction, const TAnchorSetup& setup, bool keep) {
   const TAnchorFormula formula(setup.Formula);
+  const int BidderCount = auction.BidderCount;
   // Each bidder's latest bid per bid value: the highest number.
   std::vector<int> latest(static_cast<size_t>(BidderCount * BidValueCount), -1);
   const auto& bids = auction.rawBids;
@@ -290,9 +295,7 @@ struct TAnchorSetup {
 }
 
 // The anchor's inputs, read once from the set-up as a caller would hold them.
-const TAnchorSetup& AnchorSetup() {
-  static const TAnchorSetup setup = [] {
-    TAuction& auction = Auction();
+TAnchorSetup MakeAnchorSetup(const TAuction& auction) {
     TAnchorSetup s;
     for (const TLiveEventBidder* bidder : auction.bidders) s.Ids.push_back(bidder->GetId());
     for (const TLiveEventBidValue* value : auction.values) {
@@ -305,16 +308,24 @@ const TAnchorSetup& AnchorSetup() {
     s.Formula = LotFormula;
     s.Direction = auction.lot->GetBidDirection();
     return s;
-  }();
-  return setup;
+}
+
+const TAnchorSetup& AnchorSetup(int bidderCount) {
+  static std::map<int, TAnchorSetup> setups;
+  auto found = setups.find(bidderCount);
+  if (found == setups.end()) found = setups.emplace(bidderCount, MakeAnchorSetup(Auction(bidderCount))).first;
+  return found->second;
 }
 
 // Once before timing: the same bidders in the same order with the same values and bid numbers,
 // and the same verdict on the proposed bid.
 bool SameAnswers(benchmark::State& state) {
-  static const bool same = [] {
-    const TAnswer engine = EngineQuestion(Auction(), true);
-    const TAnswer anchor = AnchorQuestion(Auction(), AnchorSetup(), true);
+  const int bidderCount = static_cast<int>(state.range(0));
+  static std::map<int, bool> checked;
+  auto found = checked.find(bidderCount);
+  if (found == checked.end()) found = checked.emplace(bidderCount, [bidderCount] {
+    const TAnswer engine = EngineQuestion(Auction(bidderCount), true);
+    const TAnswer anchor = AnchorQuestion(Auction(bidderCount), AnchorSetup(bidderCount), true);
     if (engine.Accepted != anchor.Accepted || engine.Ranking.size() != anchor.Ranking.size()) return false;
     for (size_t i = 0; i < engine.Ranking.size(); ++i) {
       const TRanked& a = engine.Ranking[i];
@@ -327,26 +338,28 @@ bool SameAnswers(benchmark::State& state) {
       }
     }
     return true;
-  }();
+  }()).first;
+  const bool same = found->second;
   if (!same) state.SkipWithError("the engine and the anchor ranked differently");
   return same;
 }
 
 void BM_EngineQuestion(benchmark::State& state) {
   if (!SameAnswers(state)) return;
-  TAuction& auction = Auction();
+  TAuction& auction = Auction(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(EngineQuestion(auction, false).Accepted);
 }
 
 void BM_Anchor(benchmark::State& state) {
   if (!SameAnswers(state)) return;
-  const TAuction& auction = Auction();
-  const TAnchorSetup& setup = AnchorSetup();
+  const TAuction& auction = Auction(static_cast<int>(state.range(0)));
+  const TAnchorSetup& setup = AnchorSetup(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(AnchorQuestion(auction, setup, false).Accepted);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Anchor)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_EngineQuestion)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
+// The argument is the number of bidders; each has ten bids on average.
+BENCHMARK(BM_Anchor)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineQuestion)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -16,12 +16,20 @@
 #include <libxml/tree.h>
 #include <lpsolve/lp_lib.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <sstream>
@@ -151,28 +159,61 @@ void Assign(TAward& award, int e, int b) {
   slot = slot == 0 ? b : -1;
 }
 
-// The anchor's own solve: glpsol writes free MPS, lp_solve reads and solves it.
-struct TAnchorRun {
-  std::string Folder = MakePrivateTempSubfolder("BENCH");
-  std::string ModelFile = Folder + "model.mod";
+// The anchors run glpsol themselves (posix_spawn, its output to /dev/null: the product's
+// translator writes its terminal output to a file nobody reads) in a folder of their own.
+int RunQuiet(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct TAnchorFolder {
+  std::string Folder;
+  std::string ModelFile;
+  explicit TAnchorFolder(const std::string& model) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "optimization-anchor-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    Folder = pattern + "/";
+    ModelFile = Folder + "model.mod";
+    std::ofstream(ModelFile, std::ios::binary) << model;
+  }
+  ~TAnchorFolder() { std::filesystem::remove_all(Folder); }
+  TAnchorFolder(const TAnchorFolder&) = delete;
+  TAnchorFolder& operator=(const TAnchorFolder&) = delete;
+};
+
+constexpr const char* Glpsol = "/usr/bin/glpsol";
+
+// The toolchain by hand: glpsol writes free MPS, lp_solve reads and solves it with the product's
+// scaling, at NORMAL verbosity as the product solves while its debug log is unread, and printing
+// nothing.
+struct TAnchorRun : TAnchorFolder {
   int Run = 0;
-  explicit TAnchorRun(const std::string& model) { WriteNewPrivateFile(ModelFile, model); }
-  ~TAnchorRun() { std::filesystem::remove_all(Folder); }
+  using TAnchorFolder::TAnchorFolder;
 
   // The solved model (deleted by the caller).
   lprec* Solve() {
-    const std::string mps = Folder + "model" + std::to_string(Run) + ".mps";
-    const std::string output = Folder + "output" + std::to_string(Run++) + ".txt";
-    TProcess glpsol;
-    TProcessOptions options;
-    options.NullInput = true;
-    options.OutputFile = output;
-    glpsol.Start({MathProgTranslatorSettings().Program, "--check", "--wfreemps", mps, "-m", ModelFile}, options);
-    glpsol.WaitFor();
+    const std::string mps = Folder + "model" + std::to_string(Run++) + ".mps";
+    if (RunQuiet({Glpsol, "--check", "--wfreemps", mps, "-m", ModelFile}) != 0) return nullptr;
     lprec* lp = read_freeMPS(const_cast<char*>(mps.c_str()), CRITICAL);
+    std::filesystem::remove(mps);
     if (!lp) return nullptr;
     put_logfunc(lp, Quiet, nullptr);
-    set_verbose(lp, 6);
+    set_outputfile(lp, const_cast<char*>(""));
+    set_verbose(lp, NORMAL);
     set_scaling(lp, (get_scaling(lp) & ~7) | SCALE_MEAN);
     solve(lp);
     return lp;
@@ -193,6 +234,25 @@ struct TAnchorRun {
     }
     delete_lp(lp);
     return award;
+  }
+};
+
+// glpsol alone: it reads the same MathProg text and solves it with GLPK's own solver.
+struct TGlpsolRun : TAnchorFolder {
+  using TAnchorFolder::TAnchorFolder;
+  bool Solve() { return RunQuiet({Glpsol, "-m", ModelFile}) == 0; }
+  // The objective of glpsol's solution report ("Objective:  cost = 58889 (MINimum)"); NaN if none.
+  double Objective() {
+    const std::string report = Folder + "report.txt";
+    if (RunQuiet({Glpsol, "-m", ModelFile, "-o", report}) != 0) return std::nan("");
+    std::ifstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t at = line.find("Objective:");
+      const size_t equals = line.find('=', at);
+      if (at != std::string::npos && equals != std::string::npos) return std::strtod(line.c_str() + equals + 1, nullptr);
+    }
+    return std::nan("");
   }
 };
 
@@ -283,8 +343,12 @@ bool CheckScenario(benchmark::State& state, TBidOptimizationHandler& handler, in
   const TAward job = AwardOfScenario(handler.ScenarioNode.Xml(), entries, bidders, error);
   TAnchorRun anchor(handler.ModelText);
   const TAward bare = anchor.SolveAward(entries);
+  TGlpsolRun glpsol(handler.ModelText);
+  const double glpkObjective = glpsol.Objective();
   if (error.empty() && !EveryEntryAwardedOnce(job)) error = "the job leaves an entry unawarded or awards it twice";
-  if (error.empty() && !(job == bare)) error = "the job and the anchor award differently";
+  if (error.empty() && !(job == bare)) error = "the job and the toolchain anchor award differently";
+  if (error.empty() && !(std::fabs(glpkObjective - job.Objective) <= 1e-6 * std::fabs(job.Objective)))
+    error = "glpsol alone finds another objective";
   if (!error.empty()) state.SkipWithError(error.c_str());
   return error.empty();
 }
@@ -401,20 +465,45 @@ void BM_ThreadJobWithoutProgress(benchmark::State& state) {
 
 }  // namespace
 
-// The award of a 500-item, 20-bidder model, built and solved locally (the run the analysis
-// window queues), against the solver on the model file that run builds. Goal: at most 1.5x.
-constexpr int LargeEntries = 500;
+// The award of a model of 5, 50 and 500 items and 20 bidders, built and solved locally (the run
+// the analysis window queues), against the toolchain by hand on the model file that run builds
+// (glpsol to free MPS, lp_solve) and against glpsol alone solving that file. Goal: the job at
+// most 1.5x glpsol alone (CPU of the process and its children).
 constexpr int LargeBidders = 20;
 
-void BM_LargeScenarioJob(benchmark::State& state) {
-  UseSourceStylesheets();
-  const std::string model = ScenarioModel(LargeEntries, LargeBidders);
-  {
+// The MathProg text the job builds for the size.
+const std::string& LargeModelText(int entries) {
+  static std::map<int, std::string> texts;
+  std::string& text = texts[entries];
+  if (text.empty()) {
+    UseSourceStylesheets();
     TBidOptimizationHandler handler;
     handler.Folder = GetTempFolder();
-    handler.RunScenario(model, Scenario);
-    if (!CheckScenario(state, handler, LargeEntries, LargeBidders)) return;
+    handler.RunScenario(ScenarioModel(entries, LargeBidders), Scenario);
+    text = handler.ModelText;
   }
+  return text;
+}
+
+bool CheckLarge(benchmark::State& state, int entries) {
+  static std::map<int, bool> checked;
+  const auto found = checked.find(entries);
+  if (found != checked.end()) {
+    if (!found->second) state.SkipWithError("the job and its anchors disagree");
+    return found->second;
+  }
+  UseSourceStylesheets();
+  TBidOptimizationHandler handler;
+  handler.Folder = GetTempFolder();
+  handler.RunScenario(ScenarioModel(entries, LargeBidders), Scenario);
+  return checked[entries] = CheckScenario(state, handler, entries, LargeBidders);
+}
+
+void BM_LargeScenarioJob(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  if (!CheckLarge(state, entries)) return;
+  UseSourceStylesheets();
+  const std::string model = ScenarioModel(entries, LargeBidders);
   TChildCpu childCpu{state};
   for (auto _ : state) {
     TBidOptimizationHandler handler;
@@ -425,15 +514,24 @@ void BM_LargeScenarioJob(benchmark::State& state) {
 }
 
 void BM_LargeScenarioAnchor(benchmark::State& state) {
-  UseSourceStylesheets();
-  TBidOptimizationHandler handler;
-  handler.Folder = GetTempFolder();
-  handler.RunScenario(ScenarioModel(LargeEntries, LargeBidders), Scenario);
-  RunAnchor(state, handler.ModelText);
+  const int entries = static_cast<int>(state.range(0));
+  if (!CheckLarge(state, entries)) return;
+  RunAnchor(state, LargeModelText(entries));
 }
 
-BENCHMARK(BM_LargeScenarioAnchor)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LargeScenarioJob)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+void BM_LargeScenarioGlpsol(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  if (!CheckLarge(state, entries)) return;
+  TGlpsolRun glpsol(LargeModelText(entries));
+  TChildCpu childCpu{state};
+  for (auto _ : state)
+    if (!glpsol.Solve()) state.SkipWithError("glpsol failed");
+}
+
+// The argument is the number of items.
+BENCHMARK(BM_LargeScenarioGlpsol)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LargeScenarioAnchor)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LargeScenarioJob)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ThreadJobWithoutProgress)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(BM_QueuedJobWithProgress)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Anchor)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);

@@ -1,18 +1,24 @@
 // Making a report database from report-data XML (reading the file, converting, inserting,
-// putting the file in place) against a bare loop of prepared inserts of the same values,
-// already in memory, with SQLite alone (one row per step), into a fresh database with the same
-// settings in one transaction. 200 000
-// rows in four tables; each measurement is one run. Items per second count rows. Before timing,
-// both databases are checked to hold the same rows (every value, with its storage class, in
-// rowid order). The conversion reads on a worker thread beside the writing one, so its CPU time
-// counts both threads (MeasureProcessCPUTime); the ratio of the goal is taken on both columns.
+// putting the file in place) against an anchor of libxml2's text reader, the C++ library and
+// SQLite alone that reads the same file, converts each value by its field's type and inserts it
+// with prepared statements (one row per step) into a fresh database with the same settings in
+// one transaction. 200 000 rows in four tables; each measurement is one run. Items per second
+// count rows. Before timing, both databases are checked to hold the same rows (every value, with
+// its storage class, in rowid order). The conversion reads on a worker thread beside the writing
+// one, so its CPU time counts both threads (MeasureProcessCPUTime); the ratio of the goal is
+// taken on both columns.
 #include <benchmark/benchmark.h>
 
+#include <libxml/xmlreader.h>
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,9 +32,11 @@
 
 namespace {
 
-constexpr int RowsPerTable = 50000;
+// Rows per table of the run at hand: each benchmark sets it from its argument (500, 5 000 and
+// 50 000: 2 000 to 200 000 rows in all).
+int RowsPerTable = 50000;
 constexpr int TableCount = 4;
-constexpr int RowCount = RowsPerTable * TableCount;
+int RowCount() { return RowsPerTable * TableCount; }
 
 struct TBenchColumn {
   const char* Name;
@@ -69,23 +77,16 @@ std::string ValueText(int table, int column, int row) {
   return std::string(words[n % 6]) + " " + std::to_string(n);
 }
 
-// One value as the bare loop binds it.
-struct TBareValue {
-  enum TKind { IsInteger, IsReal, IsText } Kind = IsText;
-  int64_t Integer = 0;
-  double Real = 0;
-  std::string Text;
-};
-
 struct TFixture {
   std::string Folder;
   std::string XMLFile;
-  // The converted values of every table, row by row, as the bare loop binds them.
-  std::vector<std::vector<std::vector<TBareValue>>> Values;
 };
 
 const TFixture& Fixture() {
-  static const TFixture fixture = [] {
+  static std::map<int, TFixture> fixtures;
+  auto found = fixtures.find(RowsPerTable);
+  if (found != fixtures.end()) return found->second;
+  const TFixture& fixture = fixtures[RowsPerTable] = [] {
     TFixture f;
     std::string pattern = (std::filesystem::temp_directory_path() / "tabulary-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -100,33 +101,16 @@ const TFixture& Fixture() {
       xml += "</Table>\r\n";
     }
     xml += "</TableDefinitions>\r\n<TableData>\r\n";
-    TXMLToSQLite converter;
-    converter.SetConvertDates(true);
-    converter.SetDecimalSeparator('.');
-    f.Values.resize(Tables().size());
     for (size_t t = 0; t < Tables().size(); ++t) {
       const TBenchTable& table = Tables()[t];
       for (int row = 0; row < RowsPerTable; ++row) {
         xml += std::string("<") + table.Name;
-        std::vector<TBareValue> values;
         for (size_t c = 0; c < table.Columns.size(); ++c) {
-          const std::string text = ValueText(static_cast<int>(t), static_cast<int>(c), row);
           xml += std::string(" ") + table.Columns[c].Name + "=\"";
-          AppendXMLEncoded(xml, text);
+          AppendXMLEncoded(xml, ValueText(static_cast<int>(t), static_cast<int>(c), row));
           xml += "\"";
-          // Converted before timing by the converter itself, so that both sides bind the same values.
-          const TSQLiteValue value = converter.ConvertValue(converter.FieldTypeCode(table.Columns[c].Type), text);
-          TBareValue bare;
-          bare.Kind = value.Kind == TSQLiteValue::vkInteger ? TBareValue::IsInteger
-                      : value.Kind == TSQLiteValue::vkReal  ? TBareValue::IsReal
-                                                            : TBareValue::IsText;
-          bare.Integer = value.Integer;
-          bare.Real = value.Real;
-          bare.Text = value.Text;
-          values.push_back(std::move(bare));
         }
         xml += "/>\r\n";
-        f.Values[t].push_back(std::move(values));
       }
     }
     xml += "</TableData>\r\n</Database>\r\n";
@@ -147,11 +131,90 @@ void Convert(const std::string& database) {
   CreateSQLiteDatabaseFromXMLFile(Fixture().XMLFile, database, true, '.');
 }
 
-// With SQLite alone: the same tables, the same settings (the file's pragmas, a connection
-// without SQLite's locks as the product opens it), one transaction, one prepared insert per
-// table, a row per step, and the file synced at the end.
-void InsertBare(const std::string& database) {
-  const TFixture& fixture = Fixture();
+// ---- The anchor: libxml2's text reader, the C++ library and SQLite alone ----------------------
+
+enum TAnchorType { AtText, AtInteger, AtBoolean, AtFloat, AtDateTime };
+
+TAnchorType AnchorType(const std::string& word) {
+  if (word == "integer") return AtInteger;
+  if (word == "boolean") return AtBoolean;
+  if (word == "float") return AtFloat;
+  if (word == "datetime") return AtDateTime;
+  return AtText;
+}
+
+// Days from 1970-01-01 of a civil date (Howard Hinnant's algorithm).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// "YYYY-MM-DDThh:mm:ss" in UTC to a local date and time as days since 1899-12-30.
+double AnchorDateTime(const char* text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+  if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &se) != 6) return 0;
+  const int64_t seconds = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + se;
+  const time_t utc = static_cast<time_t>(seconds);
+  tm local{};
+  localtime_r(&utc, &local);
+  // Whole days and the part of a day added separately, as a day count is usually built.
+  const int64_t total = seconds + local.tm_gmtoff + int64_t{25569} * 86400;
+  int64_t days = total / 86400, rest = total % 86400;
+  if (rest < 0) rest += 86400, --days;
+  return static_cast<double>(days) + static_cast<double>(rest) / 86400.0;
+}
+
+void BindValue(sqlite3_stmt* statement, int at, TAnchorType type, const char* text) {
+  const size_t length = std::strlen(text);
+  switch (type) {
+    case AtInteger:
+    case AtBoolean: {
+      int64_t value = 0;
+      if (type == AtBoolean && strcasecmp(text, "true") == 0) value = 1;
+      else if (type == AtInteger || strcasecmp(text, "false") != 0) std::from_chars(text, text + length, value);
+      sqlite3_bind_int64(statement, at, value);
+      return;
+    }
+    case AtFloat: {
+      double value = 0;
+      std::from_chars(text, text + length, value);
+      sqlite3_bind_double(statement, at, value);
+      return;
+    }
+    case AtDateTime:
+      sqlite3_bind_double(statement, at, AnchorDateTime(text));
+      return;
+    default:
+      sqlite3_bind_text(statement, at, text, static_cast<int>(length), SQLITE_TRANSIENT);
+  }
+}
+
+struct TAnchorTable {
+  std::string Name;
+  std::vector<std::string> Columns;
+  std::vector<TAnchorType> Types;
+  std::map<std::string, int> ColumnOf;
+  sqlite3_stmt* Insert = nullptr;
+};
+
+std::string NameOf(xmlTextReaderPtr reader) { return reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader)); }
+
+std::string AttributeOf(xmlTextReaderPtr reader, const char* name) {
+  xmlChar* value = xmlTextReaderGetAttribute(reader, BAD_CAST name);
+  std::string text = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return text;
+}
+
+// The same tables and settings as the conversion (the file's pragmas, a connection without
+// SQLite's locks, one transaction), the file read with libxml2's text reader, each value converted
+// by its field's type and bound to its table's prepared insert, a row per step, and the file
+// synced at the end.
+void AnchorConvert(const std::string& database) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK)
@@ -162,36 +225,62 @@ void InsertBare(const std::string& database) {
   run("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN");
   run("CREATE TABLE private_ForeignKeys (tablename varchar(255), fieldname varchar(255), "
       "foreigntablename varchar(255), foreignfieldname varchar(255))");
-  for (size_t t = 0; t < Tables().size(); ++t) {
-    const TBenchTable& table = Tables()[t];
-    std::string create = std::string("CREATE TABLE \"") + table.Name + "\" (";
-    std::string insert = std::string("INSERT INTO \"") + table.Name + "\" (";
-    std::string parameters;
-    for (size_t c = 0; c < table.Columns.size(); ++c) {
-      const std::string type = table.Columns[c].Type;
-      const char* comma = c > 0 ? ", " : "";
-      create += std::string(comma) + "\"" + table.Columns[c].Name + "\" " +
-                (type == "string" ? "TEXT" : type == "integer" || type == "boolean" ? "INTEGER" : "REAL");
-      insert += std::string(comma) + "\"" + table.Columns[c].Name + "\"";
-      parameters += std::string(comma) + "?" + std::to_string(c + 1);
-    }
-    run(create + ")");
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, (insert + ") VALUES (" + parameters + ")").c_str(), -1, &statement, nullptr) != SQLITE_OK)
-      std::abort();
-    for (const auto& row : fixture.Values[t]) {
-      for (size_t c = 0; c < row.size(); ++c) {
-        const int at = static_cast<int>(c + 1);
-        const TBareValue& v = row[c];
-        if (v.Kind == TBareValue::IsInteger) sqlite3_bind_int64(statement, at, v.Integer);
-        else if (v.Kind == TBareValue::IsReal) sqlite3_bind_double(statement, at, v.Real);
-        else sqlite3_bind_text(statement, at, v.Text.data(), static_cast<int>(v.Text.size()), SQLITE_STATIC);
+  xmlTextReaderPtr reader = xmlReaderForFile(Fixture().XMLFile.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (!reader) std::abort();
+  std::vector<TAnchorTable> tables;
+  std::map<std::string, size_t> tableOfNode;
+  int depth = -1;  // of TableData's rows once it is open
+  while (xmlTextReaderRead(reader) == 1) {
+    if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
+    const int at = xmlTextReaderDepth(reader);
+    if (depth < 0) {
+      const std::string name = NameOf(reader);
+      if (name == "Table") {
+        tableOfNode[AttributeOf(reader, "nodename")] = tables.size();
+        tables.emplace_back().Name = AttributeOf(reader, "name");
+      } else if (name == "Field" && !tables.empty()) {
+        TAnchorTable& table = tables.back();
+        table.ColumnOf[AttributeOf(reader, "name")] = static_cast<int>(table.Columns.size());
+        table.Columns.push_back(AttributeOf(reader, "name"));
+        table.Types.push_back(AnchorType(AttributeOf(reader, "type")));
+      } else if (name == "TableData") {
+        depth = at + 1;
+        for (TAnchorTable& table : tables) {
+          std::string create = "CREATE TABLE \"" + table.Name + "\" (";
+          std::string insert = "INSERT INTO \"" + table.Name + "\" (";
+          std::string parameters;
+          for (size_t c = 0; c < table.Columns.size(); ++c) {
+            const char* comma = c > 0 ? ", " : "";
+            const TAnchorType type = table.Types[c];
+            create += std::string(comma) + "\"" + table.Columns[c] + "\" " +
+                      (type == AtText ? "TEXT" : type == AtInteger || type == AtBoolean ? "INTEGER" : "REAL");
+            insert += std::string(comma) + "\"" + table.Columns[c] + "\"";
+            parameters += std::string(comma) + "?" + std::to_string(c + 1);
+          }
+          run(create + ")");
+          if (sqlite3_prepare_v2(db, (insert + ") VALUES (" + parameters + ")").c_str(), -1, &table.Insert, nullptr) !=
+              SQLITE_OK)
+            std::abort();
+        }
       }
-      if (sqlite3_step(statement) != SQLITE_DONE) std::abort();
-      sqlite3_reset(statement);
+      continue;
     }
-    sqlite3_finalize(statement);
+    if (at != depth) continue;
+    const auto found = tableOfNode.find(NameOf(reader));
+    if (found == tableOfNode.end()) continue;
+    TAnchorTable& table = tables[found->second];
+    while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+      const auto column = table.ColumnOf.find(NameOf(reader));
+      if (column == table.ColumnOf.end()) continue;
+      BindValue(table.Insert, column->second + 1, table.Types[static_cast<size_t>(column->second)],
+                reinterpret_cast<const char*>(xmlTextReaderConstValue(reader)));
+    }
+    if (sqlite3_step(table.Insert) != SQLITE_DONE) std::abort();
+    sqlite3_reset(table.Insert);
+    sqlite3_clear_bindings(table.Insert);
   }
+  xmlFreeTextReader(reader);
+  for (TAnchorTable& table : tables) sqlite3_finalize(table.Insert);
   run("COMMIT");
   sqlite3_close(db);
   // The file made durable, as the conversion does before putting its file in place.
@@ -231,14 +320,24 @@ std::string Rows(const std::string& database) {
 
 // Once before timing: both databases hold the same rows.
 bool SameRows(benchmark::State& state) {
-  static const bool same = [] {
-    const std::string converted = FreshDatabase("check-converted.db"), bare = FreshDatabase("check-bare.db");
+  RowsPerTable = static_cast<int>(state.range(0));
+  static std::map<int, bool> checked;
+  auto found = checked.find(RowsPerTable);
+  if (found == checked.end()) found = checked.emplace(RowsPerTable, [] {
+    const std::string converted = FreshDatabase("check-converted.db"), bare = FreshDatabase("check-anchor.db");
     Convert(converted);
-    InsertBare(bare);
-    const std::string rows = Rows(converted);
-    return rows == Rows(bare) && rows.size() > static_cast<size_t>(RowCount);
-  }();
-  if (!same) state.SkipWithError("the converted and the bare database hold different rows");
+    AnchorConvert(bare);
+    const std::string rows = Rows(converted), anchorRows = Rows(bare);
+    if (rows != anchorRows) {
+      size_t at = 0;
+      while (at < rows.size() && at < anchorRows.size() && rows[at] == anchorRows[at]) ++at;
+      const size_t from = rows.rfind('\n', at) == std::string::npos ? 0 : rows.rfind('\n', at) + 1;
+      std::fprintf(stderr, "converted: %s\nanchor:    %s\n", rows.substr(from, 160).c_str(), anchorRows.substr(from, 160).c_str());
+    }
+    return rows == anchorRows && rows.size() > static_cast<size_t>(RowCount());
+  }()).first;
+  const bool same = found->second;
+  if (!same) state.SkipWithError("the converted and the anchor's database hold different rows");
   return same;
 }
 
@@ -247,14 +346,14 @@ void BM_CreateSQLiteDatabaseFromXML(benchmark::State& state) {
   const TFixture& fixture = Fixture();
   const std::string database = FreshDatabase("converted.db");
   for (auto _ : state) Convert(database);
-  state.SetItemsProcessed(state.iterations() * RowCount);
+  state.SetItemsProcessed(state.iterations() * RowCount());
   state.counters["xml_MB"] = static_cast<double>(std::filesystem::file_size(fixture.XMLFile)) / 1e6;
 }
 
-void BM_BarePreparedInserts(benchmark::State& state) {
+void BM_AnchorReadConvertInsert(benchmark::State& state) {
   if (!SameRows(state)) return;
-  for (auto _ : state) InsertBare(FreshDatabase("bare.db"));
-  state.SetItemsProcessed(state.iterations() * RowCount);
+  for (auto _ : state) AnchorConvert(FreshDatabase("anchor.db"));
+  state.SetItemsProcessed(state.iterations() * RowCount());
 }
 
 // Where the converter's time goes: the same pass with a target that keeps nothing.
@@ -273,6 +372,7 @@ public:
 };
 
 void BM_ConvertWithoutDatabase(benchmark::State& state) {
+  RowsPerTable = static_cast<int>(state.range(0));
   const TFixture& fixture = Fixture();
   std::ifstream in(fixture.XMLFile, std::ios::binary);
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -285,12 +385,15 @@ void BM_ConvertWithoutDatabase(benchmark::State& state) {
     converter.ConvertInto(target);
     benchmark::DoNotOptimize(target.Values);
   }
-  state.SetItemsProcessed(state.iterations() * RowCount);
+  state.SetItemsProcessed(state.iterations() * RowCount());
 }
 
-BENCHMARK(BM_BarePreparedInserts)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CreateSQLiteDatabaseFromXML)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertWithoutDatabase)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+// The argument is the rows per table.
+BENCHMARK(BM_AnchorReadConvertInsert)->Arg(500)->Arg(5000)->Arg(50000)->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateSQLiteDatabaseFromXML)->Arg(500)->Arg(5000)->Arg(50000)->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertWithoutDatabase)->Arg(50000)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/MainLoop.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8Text.h"
 
 namespace {
 
@@ -372,74 +373,77 @@ int TContractGridModel::FindRow(const std::string& contractId) const {
 
 // ---- Sorting ------------------------------------------------------------------------------------
 
-int TContractGridModel::Compare(int col, TQVContract& a, TQVContract& b) {
-  const TContractGridColumn& column = FColumns.at(col);
-  int result = 0;
+TContractGridModel::TSortKey TContractGridModel::SortKeyOf(const TContractGridColumn& column, TQVContract& c) {
+  TSortKey key;
+  const auto text = [&key](const std::string& value) {
+    key.Kind = TSortKey::skText;
+    key.Text = AnsiCompareTextKey(value);
+  };
   switch (column.Tag) {
     case cgcGlyph: {
-      const auto glyph = [](TQVContract& c) {
-        TQVContractUserSettings& marks = c.GetUserSettings();
-        if (marks.GetContractUserMarkID().GetMark() != 1) return static_cast<int>(cgiUnread);
-        const int tag = marks.GetContractUserTagID().GetTag();
-        return tag == cutImportant ? static_cast<int>(cgiImportant) : tag == cutToDo ? static_cast<int>(cgiToDo) : 0;
-      };
-      result = glyph(a) - glyph(b);
+      TQVContractUserSettings& marks = c.GetUserSettings();
+      const int tag = marks.GetContractUserTagID().GetTag();
+      key.Number = marks.GetContractUserMarkID().GetMark() != 1 ? static_cast<int>(cgiUnread)
+                   : tag == cutImportant                        ? static_cast<int>(cgiImportant)
+                   : tag == cutToDo                             ? static_cast<int>(cgiToDo)
+                                                                : 0;
       break;
     }
-    case cgcName: result = AnsiCompareText(a.GetName().GetAsString(), b.GetName().GetAsString()); break;
-    case cgcDescription:
-      result = AnsiCompareText(a.GetDescription().GetAsString(), b.GetDescription().GetAsString());
+    case cgcName: text(c.GetName().GetAsString()); break;
+    case cgcDescription: text(c.GetDescription().GetAsString()); break;
+    case cgcType: text(TypeName(c)); break;
+    case cgcOwner: text(c.GetOwnerLastName().GetAsString() + " " + c.GetOwnerFirstName().GetAsString()); break;
+    case cgcAssignee: text(c.GetAssigneeLastName().GetAsString() + " " + c.GetAssigneeFirstName().GetAsString()); break;
+    case cgcStatus: key.Number = static_cast<int>(c.GetContractStateID().GetState()); break;
+    case cgcAssignedAt:
+      key.Kind = TSortKey::skTime;
+      key.Has = c.GetAssignedAt().HasValue();
+      if (key.Has) key.Number = c.GetAssignedAt().GetAsDateTime();
       break;
-    case cgcType: result = AnsiCompareText(TypeName(a), TypeName(b)); break;
-    case cgcOwner:
-      result = AnsiCompareText(a.GetOwnerLastName().GetAsString() + " " + a.GetOwnerFirstName().GetAsString(),
-                               b.GetOwnerLastName().GetAsString() + " " + b.GetOwnerFirstName().GetAsString());
-      break;
-    case cgcAssignee:
-      result = AnsiCompareText(a.GetAssigneeLastName().GetAsString() + " " + a.GetAssigneeFirstName().GetAsString(),
-                               b.GetAssigneeLastName().GetAsString() + " " + b.GetAssigneeFirstName().GetAsString());
-      break;
-    case cgcStatus:
-      result = static_cast<int>(a.GetContractStateID().GetState()) - static_cast<int>(b.GetContractStateID().GetState());
-      break;
-    case cgcAssignedAt: {
-      const bool setA = a.GetAssignedAt().HasValue(), setB = b.GetAssignedAt().HasValue();
-      if (setA && setB) {
-        const double difference = a.GetAssignedAt().GetAsDateTime() - b.GetAssignedAt().GetAsDateTime();
-        result = std::fabs(difference) < 1e-10 ? 0 : Sign(difference);
-      } else {
-        result = (setA ? 1 : 0) - (setB ? 1 : 0);
-      }
-      break;
-    }
     default: {
       if (column.IsFixed()) throw EQuarnelError(Text(SErrorUnknownSortColumn));
-      TQVProperty* x = FieldProperty(column, a);
-      TQVProperty* y = FieldProperty(column, b);
-      const bool emptyX = !x || !x->HasValue(), emptyY = !y || !y->HasValue();
-      if (emptyX || emptyY) {
-        result = (emptyX ? 0 : 1) - (emptyY ? 0 : 1);
-      } else if (dynamic_cast<TQVFloatProperty*>(x) || dynamic_cast<TQVIntegerProperty*>(x)) {
-        const auto number = [](TQVProperty* p) {
-          if (auto* f = dynamic_cast<TQVFloatProperty*>(p)) return static_cast<double>(f->GetAsFloat());
-          return static_cast<double>(static_cast<TQVIntegerProperty*>(p)->GetAsInteger());
-        };
-        result = Sign(number(x) - number(y));
-      } else if (auto* dx = dynamic_cast<TQVDateTimeProperty*>(x)) {
-        const double difference = dx->GetAsDateTime() - static_cast<TQVDateTimeProperty*>(y)->GetAsDateTime();
-        result = std::fabs(difference) < 1e-10 ? 0 : Sign(difference);
+      TQVProperty* property = FieldProperty(column, c);
+      key.Has = property && property->HasValue();
+      if (!key.Has) break;
+      if (auto* f = dynamic_cast<TQVFloatProperty*>(property)) {
+        key.Number = static_cast<double>(f->GetAsFloat());
+      } else if (auto* i = dynamic_cast<TQVIntegerProperty*>(property)) {
+        key.Number = static_cast<double>(i->GetAsInteger());
+      } else if (auto* d = dynamic_cast<TQVDateTimeProperty*>(property)) {
+        key.Kind = TSortKey::skTime;
+        key.Number = d->GetAsDateTime();
       } else {
-        result = AnsiCompareText(x->GetDisplayText(), y->GetDisplayText());
+        text(property->GetDisplayText());
       }
       break;
     }
   }
+  key.Name = AnsiCompareTextKey(c.GetName().GetAsString());
+  key.Id = c.GetContractID().GetAsString();
+  return key;
+}
+
+int TContractGridModel::CompareKeys(const TSortKey& a, const TSortKey& b, bool ascending) {
+  int result = 0;
+  if (!a.Has || !b.Has) {
+    result = (a.Has ? 1 : 0) - (b.Has ? 1 : 0);
+  } else if (a.Kind == TSortKey::skText) {
+    result = a.Text < b.Text ? -1 : b.Text < a.Text ? 1 : 0;
+  } else {
+    const double difference = a.Number - b.Number;
+    // Times a rounding apart are the same time.
+    result = a.Kind == TSortKey::skTime && std::fabs(difference) < 1e-10 ? 0 : difference < 0 ? -1 : difference > 0 ? 1 : 0;
+  }
   if (result != 0) return result;
   // Ties by name, then id; in ascending order whichever way the column sorts.
-  int tie = AnsiCompareText(a.GetName().GetAsString(), b.GetName().GetAsString());
-  if (tie == 0) tie = a.GetContractID().GetAsString().compare(b.GetContractID().GetAsString());
-  tie = Sign(tie);
-  return column.Ascending ? tie : -tie;
+  int tie = a.Name < b.Name ? -1 : b.Name < a.Name ? 1 : 0;
+  if (tie == 0) tie = Sign(a.Id.compare(b.Id));
+  return ascending ? tie : -tie;
+}
+
+int TContractGridModel::Compare(int col, TQVContract& a, TQVContract& b) {
+  const TContractGridColumn& column = FColumns.at(col);
+  return CompareKeys(SortKeyOf(column, a), SortKeyOf(column, b), column.Ascending);
 }
 
 void TContractGridModel::Sort(int col, bool ascending) {
@@ -453,10 +457,21 @@ void TContractGridModel::Sort(int col, bool ascending) {
   TContractGridColumn& sorted = FColumns.at(col);
   sorted.Sorted = true;
   sorted.Ascending = ascending;
-  std::stable_sort(FRows.begin(), FRows.end(), [&](const TRow& x, const TRow& y) {
-    const int result = Compare(col, *x.Contract, *y.Contract);
-    return ascending ? result < 0 : result > 0;
-  });
+  if (FRows.size() > 1) {
+    std::vector<TSortKey> keys;
+    keys.reserve(FRows.size());
+    for (const TRow& row : FRows) keys.push_back(SortKeyOf(sorted, *row.Contract));
+    std::vector<uint32_t> order(FRows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+      const int result = CompareKeys(keys[x], keys[y], ascending);
+      return ascending ? result < 0 : result > 0;
+    });
+    std::vector<TRow> rows;
+    rows.reserve(FRows.size());
+    for (uint32_t i : order) rows.push_back(std::move(FRows[i]));
+    FRows = std::move(rows);
+  }
   for (TRow& row : FRows) row.Drawn = false;
   NotifyRows();
 }

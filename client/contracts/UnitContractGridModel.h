@@ -247,6 +247,18 @@ private:
   std::string CellValue(const TContractGridColumn& column, TQVContract& contract);
   TQVProperty* FieldProperty(const TContractGridColumn& column, TQVContract& contract);
   std::string TypeName(TQVContract& contract);
+  // What a sort compares of one contract under a column, read once: the objects' property
+  // look-ups cost far more than the comparisons.
+  struct TSortKey {
+    enum TKind : uint8_t { skNumber, skTime, skText } Kind = skNumber;
+    bool Has = true;  // a value to compare; contracts without one come first
+    double Number = 0;
+    std::vector<int64_t> Text;
+    std::vector<int64_t> Name;
+    std::string Id;
+  };
+  TSortKey SortKeyOf(const TContractGridColumn& column, TQVContract& contract);
+  static int CompareKeys(const TSortKey& a, const TSortKey& b, bool ascending);
   bool MatchesQuickSearch(int row);
   void ExecuteMoveFilters(const std::vector<std::string>& filterIds);
   TQVContractFilter* FindFilter(const std::string& filterId);

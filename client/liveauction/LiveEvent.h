@@ -135,9 +135,14 @@ public:
   void SetDisplayName(std::string value) { FDisplayName = std::move(value); }
 
 private:
+  friend class TLiveEventBids;
   std::string FId;
   bool FEnabled = true;
   std::string FDisplayName;
+  // The attendee's column in the bid store that last filed or read his bids: a question reads
+  // every bidder's cells, and a look-up by address per bidder grew faster than the store. The
+  // store trusts it only where its own column of that number is this attendee.
+  mutable size_t FBidsColumn = SIZE_MAX;
 };
 
 // An attendee who may bid.

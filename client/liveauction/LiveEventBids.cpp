@@ -9,8 +9,7 @@ size_t TLiveEventBids::FindColumn(const TLiveEventAttendee* attendee) {
     FGrid.emplace_back();
     FLatest.resize(FLatest.size() + FBidValueRows.size(), nullptr);
   }
-  FLastAttendee = attendee;
-  FLastColumn = it->second;
+  if (attendee != nullptr) attendee->FBidsColumn = it->second;
   return it->second;
 }
 
@@ -88,8 +87,6 @@ void TLiveEventBids::GetBidsOfAttendee(const TLiveEventAttendee* attendee, std::
 }
 
 void TLiveEventBids::Clear() {
-  FLastAttendee = nullptr;
-  FLastColumn = SIZE_MAX;
   FRowHints = {};
   ++FRowsStamp;
   FGrid.clear();

@@ -51,7 +51,10 @@ public:
 private:
   // Asking for an attendee or bid value not seen yet makes its column or row.
   size_t ColumnOf(const TLiveEventAttendee* attendee) {
-    if (attendee == FLastAttendee && FLastColumn != SIZE_MAX) return FLastColumn;
+    if (attendee != nullptr) {
+      const size_t column = attendee->FBidsColumn;
+      if (column < FAttendeeColumns.size() && FAttendeeColumns[column] == attendee) return column;
+    }
     return FindColumn(attendee);
   }
   size_t RowOf(const TLiveEventBidValue* bidValue) {
@@ -64,6 +67,8 @@ private:
   std::vector<TLiveEventBid*>& CellOf(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue);
 
   std::vector<const TLiveEventAttendee*> FAttendeeColumns;
+  // Columns by address, for an attendee whose own column number belongs to another store (or to
+  // none): asked once per attendee while he stays in this store.
   std::unordered_map<const TLiveEventAttendee*, size_t> FColumnOf;
   std::vector<const TLiveEventBidValue*> FBidValueRows;
   std::unordered_map<const TLiveEventBidValue*, size_t> FRowOf;
@@ -73,10 +78,6 @@ private:
   std::vector<std::vector<std::vector<TLiveEventBid*>>> FGrid;  // [column][row]
   // The last bid of every cell side by side, [column * rows + row]: what evaluations read most.
   std::vector<TLiveEventBid*> FLatest;
-  // The last attendee and bid value asked for: a lot's evaluation asks for one attendee's cells
-  // one after the other.
-  const TLiveEventAttendee* FLastAttendee = nullptr;
-  size_t FLastColumn = SIZE_MAX;
   // Rows asked for lately, by a hash of the bid value's address: the evaluation goes through the
   // bid values of a formula for every attendee in turn. Rows are only added (or all cleared), so
   // a hint stays true.

@@ -312,6 +312,15 @@ lprec* TLPSolverHandler::BuildFromGlpk(const std::string& problemText) {
 }
 
 uint8_t TLPSolverHandler::Solve() {
+  // The detailed levels' messages are for the debug log; unread, the solve runs at NORMAL. From
+  // DETAILED up lp_solve also ends a solve with a report whose sensitivity figures it works out
+  // first, though the report itself goes nowhere.
+  struct TVerbosity {
+    lprec* Lp;
+    int Kept;
+    ~TVerbosity() { set_verbose(Lp, Kept); }
+  } kept{FModel, FVerbosity};
+  if (FVerbosity >= DETAILED && !DebugLogRead()) set_verbose(FModel, NORMAL);
   return SolverStatusOfLPSolve(solve(FModel));
 }
 

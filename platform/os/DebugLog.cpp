@@ -27,6 +27,11 @@ void DebugLog(std::string_view text) {
   }
 }
 
+bool DebugLogRead() {
+  std::lock_guard<std::mutex> guard(GLock);
+  return GSink || EnvironmentAsks();
+}
+
 TDebugLogSink SetDebugLogSink(TDebugLogSink sink) {
   std::lock_guard<std::mutex> guard(GLock);
   return std::exchange(GSink, std::move(sink));

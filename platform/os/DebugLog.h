@@ -7,6 +7,8 @@
 #include <string_view>
 
 void DebugLog(std::string_view text);
+// Whether text given to DebugLog goes anywhere: a caller may skip work that only feeds the log.
+bool DebugLogRead();
 // Replaces where the text goes (nothing: back to the default); returns the previous sink.
 using TDebugLogSink = std::function<void(std::string_view)>;
 TDebugLogSink SetDebugLogSink(TDebugLogSink sink);

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/rtl/RtlInternal.h"
+#include "platform/rtl/Utf8Text.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8Text.h"
 
@@ -268,6 +269,18 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   if (i < a.size()) return 1;
   if (j < b.size()) return -1;
   return 0;
+}
+
+std::vector<int64_t> AnsiCompareTextKey(std::string_view s) {
+  std::vector<int64_t> key;
+  key.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t length;
+    char32_t raw;
+    key.push_back(FoldedAt(s, i, length, raw));
+    i += length;
+  }
+  return key;
 }
 
 int AnsiCompareStr(std::string_view a, std::string_view b) {

@@ -1,8 +1,10 @@
 #pragma once
 // Counting the characters of UTF-8 text, and mending text that claims to be UTF-8.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The characters of UTF-8 text, not its bytes: the bytes that start a character (a
 // continuation byte, stray or not, counts nothing).
@@ -17,3 +19,8 @@ bool IsValidUtf8(std::string_view s);
 
 // The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view s);
+
+// The folded code points AnsiCompareText compares: two keys compared element by element (a
+// shorter prefix first) order as AnsiCompareText orders their texts. For sorts that compare each
+// text many times.
+std::vector<int64_t> AnsiCompareTextKey(std::string_view s);

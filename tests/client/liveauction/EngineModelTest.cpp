@@ -198,6 +198,39 @@ TEST(LiveEventModel, BidsAreFiledInNumberOrder) {
   EXPECT_EQ(bids.LatestBid(a, price), nullptr);
 }
 
+// An attendee's column is remembered on the attendee; a second store and a store cleared and
+// filled in another order must each still find their own cells.
+TEST(LiveEventModel, EachBidStoreKeepsItsOwnColumns) {
+  TTestClock clock(45000.5);
+  TLiveEvent event;
+  TLiveEventBidValue* price = AddBidValue(event, "bv1", "Price");
+  TLiveEventAttendee* a = AddBidder(event, "a", 1);
+  TLiveEventAttendee* b = AddBidder(event, "b", 2);
+  TLiveEventBids first, second;
+  first.AddBid(1, a, price, 45000.1, 10, nullptr, nullptr);
+  first.AddBid(2, b, price, 45000.1, 20, nullptr, nullptr);
+  second.AddBid(3, b, price, 45000.1, 30, nullptr, nullptr);  // b is the second store's first column
+  second.AddBid(4, a, price, 45000.1, 40, nullptr, nullptr);
+  for (int round = 0; round < 2; ++round) {  // reads alternating between the stores
+    EXPECT_EQ(first.LatestBid(a, price)->GetNumber(), 1);
+    EXPECT_EQ(second.LatestBid(a, price)->GetNumber(), 4);
+    EXPECT_EQ(first.LatestBid(b, price)->GetNumber(), 2);
+    EXPECT_EQ(second.LatestBid(b, price)->GetNumber(), 3);
+  }
+  std::vector<TLiveEventBid*> list;
+  second.GetBidsOfAttendee(a, list);
+  EXPECT_EQ(NumbersOf(list), (std::vector<int>{4}));
+
+  first.Clear();
+  first.AddBid(5, b, price, 45000.1, 50, nullptr, nullptr);  // b now in the column a had
+  EXPECT_EQ(first.LatestBid(a, price), nullptr);
+  EXPECT_EQ(first.LatestBid(b, price)->GetNumber(), 5);
+  EXPECT_EQ(second.LatestBid(a, price)->GetNumber(), 4);
+  EXPECT_EQ(second.LatestBid(b, price)->GetNumber(), 3);
+  EXPECT_EQ(first.LatestBid(a, price), nullptr);
+
+}
+
 TEST(LiveEventModel, EventWindowsAttendeesAndLots) {
   TTestClock clock(45100.0);
   TLiveEvent event;

@@ -394,6 +394,30 @@ TEST_F(Solver, TheScenarioHandlerUsesMeanScalingAndLUSOL) {
   EXPECT_EQ(handler->Result().GetStatus(), ssOptimal);
 }
 
+// lp_solve's detailed levels end a solve with a sensitivity report it works out first: only a
+// read debug log asks for those levels. The figures stay available to whoever asks for them.
+TEST(SolverSensitivity, WorkedOutDuringTheSolveOnlyWhileTheDebugLogIsRead) {
+  for (const bool read : {false, true}) {
+    SCOPED_TRACE(read ? "log read" : "log unread");
+    TDebugLogSink previous = SetDebugLogSink(read ? TDebugLogSink([](std::string_view) {}) : TDebugLogSink());
+    struct TRestore {
+      TDebugLogSink& Sink;
+      ~TRestore() { SetDebugLogSink(std::move(Sink)); }
+    } restore{previous};
+    if (!read && DebugLogRead()) GTEST_SKIP() << "QUARNEL_DEBUG_LOG is set";
+    auto handler = CreateScenarioSolverHandler(nullptr);
+    handler->LoadModelText("max: 2x + 3y;\nc1: x + y <= 4;\nc2: x + 3y <= 6;\n", smfLP);
+    handler->Execute();
+    ASSERT_EQ(handler->Result().GetStatus(), ssOptimal);
+    EXPECT_DOUBLE_EQ(handler->Result().GetObjectiveValue(), 9);
+    EXPECT_EQ(handler->Model()->dualsfrom != nullptr, read);
+    EXPECT_EQ(get_verbose(handler->Model()), 6);
+    REAL *duals = nullptr, *from = nullptr, *till = nullptr;
+    ASSERT_TRUE(get_ptr_sensitivity_rhs(handler->Model(), &duals, &from, &till));
+    EXPECT_DOUBLE_EQ(duals[0], 1.5);  // c1's shadow price
+  }
+}
+
 TEST(GlpkProblem, TheProblemTextReadsWithItsDefaults) {
   const TGlpkProblem problem = ParseGlpkProblem(
       "p mip max 3 3 4\nn p m\nn z z\ni 1 f\nn i 1 z\ni 2 d -2 7\nn i 2 r\nn i 3 e\n"

@@ -41,6 +41,19 @@ TEST(CaseRules, AnsiFormsUseUnicodeCodePoints) {
   EXPECT_EQ("A\xFF""B", AnsiUpperCase("a\xFF""b"));
 }
 
+// A sort may compare keys taken once instead of the texts: every pair orders the same both ways.
+TEST(CaseRules, AnsiCompareTextKeysOrderAsTheTexts) {
+  const char* const texts[] = {"", "a", "A", "ab", "AB", "abc", "b", "_", "Z", "\xC3\xA9""cole", "\xC3\x89""COLE",
+                               "ecole", "Stra\xC3\x9F""e", "STRASSE", "a\xFF""b", "a\xC3", "z", "\xCE\xA9", "10", "9"};
+  for (const char* x : texts)
+    for (const char* y : texts) {
+      const std::vector<int64_t> kx = AnsiCompareTextKey(x), ky = AnsiCompareTextKey(y);
+      const int keys = kx < ky ? -1 : ky < kx ? 1 : 0;
+      const int texts = AnsiCompareText(x, y);
+      EXPECT_EQ(keys, texts < 0 ? -1 : texts > 0 ? 1 : 0) << x << " / " << y;
+    }
+}
+
 TEST(Positions, PosAndPosEx) {
   EXPECT_EQ(3, Pos("c", "abcabc"));
   EXPECT_EQ(0, Pos("x", "abc"));
