@@ -726,6 +726,15 @@ TXMLNode TQuarnelNavigationTree::SendNodeRequest(TNavigationNode* node, TNavigat
     case nkLiveEvent2Reports:
       request = element.CloneNode(true);
       break;
+    case nkAttendees: {
+      // The attendee list is asked for by its project; the list inside the project's data does not
+      // carry the project's id.
+      request = element.CloneNode(false);
+      const TNavigationNode* project = OwnerProjectNode(node);
+      if (project && !request.HasAttribute("internaleventid"))
+        request.SetAttribute("internaleventid", project->Element().GetAttribute("internaleventid"));
+      break;
+    }
     default:
       request = element.CloneNode(false);
       break;

@@ -1,0 +1,325 @@
+// The page census: one node of each kind the navigation shows on the sample subdomain, reached by
+// clicks in the tree; on its page every link and button a user sees is clicked, and what happened is
+// written to a table in the build folder (page-census.tsv). A link that does nothing, or that answers
+// with "not found", "not available" or an error, fails its kind; one the page offers disabled passes
+// when the page says why.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/TestPaths.h"
+#include "tests/driver/PageCensus.h"
+#include "tests/driver/UserDriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using user_driver::TPageControl;
+using user_driver::TUser;
+using Clock = std::chrono::steady_clock;
+
+// Where a kind's node is and how it is known: the rows expanded on the way to it (once per session),
+// the row clicked, a text its page shows; and a row of the same tree whose page shows another text,
+// to leave the node's page and come back to it.
+struct TNode {
+  std::string Kind = {};
+  std::vector<std::string> Expand = {};
+  std::string Row = {};
+  std::string Shows = {};
+  std::string AwayRow = "Local stand-in";
+  std::string AwayShows = "Subdomain version";
+  // Opens the window whose tree holds the node, from the main window's page of the node before.
+  std::function<void(TUser&)> OpenWindow = {};
+  // Links left out, by their text, with the reason (a link that ends the session, or one whose
+  // effect another kind's page shows already).
+  std::map<std::string, std::string> Skip = {};
+};
+
+// What a click did, as a user tells it.
+struct TOutcome {
+  std::string What;    // "window", "file", "page", "action", "disabled", "nothing"
+  std::string Detail;  // the window's caption, the file, the page's first line, the status text
+  bool Fault = false;
+};
+
+// Texts that a page or window shows for a link that did not work.
+const std::vector<std::string> FaultTexts = {"not found", "not available", "cannot be followed", "cannot be read",
+                                             "Service error", "service error", "Access violation", "Error"};
+
+// The page's text without figures, so that a clock or countdown on a live page is not a change.
+std::string Steady(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c < '0' || c > '9') out += c;
+  return out;
+}
+
+// The page's title: its first line after the trail of the pages above it ("A › B ›").
+std::string PageTitle(const std::string& text) {
+  std::istringstream in(text);
+  std::string first;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (first.empty()) first = line;
+    if (line.find("\u203a") == std::string::npos) return line.substr(0, 80);
+  }
+  return first.substr(0, 80);
+}
+
+// The fault texts a text shows that the text before did not.
+std::string NewFaultText(const std::string& before, const std::string& after) {
+  for (const std::string& fault : FaultTexts) {
+    size_t at = after.find(fault);
+    if (at == std::string::npos || before.find(fault) != std::string::npos) continue;
+    const size_t start = after.rfind('\n', at);
+    const size_t end = after.find('\n', at);
+    return after.substr(start == std::string::npos ? 0 : start + 1,
+                        (end == std::string::npos ? after.size() : end) - (start == std::string::npos ? 0 : start + 1));
+  }
+  return {};
+}
+
+std::string Cell(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+class PageCensus : public user_driver::TUserRoad {
+protected:
+  // The table's rows of this test; the whole table is made again from every test's rows.
+  struct TRow {
+    std::string Kind, Node, Link, What, Detail;
+  };
+
+  static std::string TableFolder() { return std::string(test_paths::BuiltPath("census")); }
+
+  // The rows of this test go to a file of their own (the shards run side by side); the table is
+  // made of all of them, its rows in the order of the kinds' files.
+  void WriteTable(const std::string& name, const std::vector<TRow>& rows) {
+    const fs::path folder = fs::path(TableFolder()) / "page-census.d";
+    fs::create_directories(folder);
+    {
+      std::ofstream out(folder / (name + ".tsv"), std::ios::binary);
+      for (const TRow& row : rows)
+        out << Cell(row.Kind) << '\t' << Cell(row.Node) << '\t' << Cell(row.Link) << '\t' << Cell(row.What) << '\t'
+            << Cell(row.Detail) << '\n';
+    }
+    std::vector<fs::path> parts;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".tsv") parts.push_back(entry.path());
+    std::sort(parts.begin(), parts.end());
+    const fs::path table = fs::path(TableFolder()) / "page-census.tsv";
+    const fs::path part = fs::path(TableFolder()) / ("page-census.tsv." + name);
+    {
+      std::ofstream out(part, std::ios::binary);
+      out << "page kind\tnode\tlink\twhat happened\tdetail\n";
+      for (const fs::path& file : parts) {
+        std::ifstream in(file, std::ios::binary);
+        out << std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    }
+    fs::rename(part, table);
+  }
+
+  // What is shown before a click, to tell what the click changed.
+  struct TSeen {
+    std::string Page;
+    std::string Identity;
+    std::multiset<std::string> Windows;
+    std::string Status;
+    size_t Opened = 0;
+  };
+
+  TSeen Look(TUser& user) {
+    TSeen seen;
+    seen.Page = user.PageText();
+    seen.Identity = user_driver::ShownPageIdentity(user);
+    const std::vector<std::string> captions = user.WindowCaptions();
+    seen.Windows = {captions.begin(), captions.end()};
+    seen.Status = user.StatusText();
+    seen.Opened = OpenedFiles(0, 0).size();
+    return seen;
+  }
+
+  static std::string NewWindow(const std::multiset<std::string>& before, const std::vector<std::string>& now) {
+    std::multiset<std::string> left = before;
+    for (const std::string& caption : now) {
+      auto at = left.find(caption);
+      if (at != left.end()) left.erase(at);
+      else return caption.empty() ? std::string("(untitled)") : caption;
+    }
+    return {};
+  }
+
+  // Closes what the click opened as a user does: Escape, else the window's Cancel, No or Close, else
+  // its title bar's close button; a question that follows is answered No.
+  void CloseOpened(TUser& user, const TSeen& before) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const std::string opened = NewWindow(before.Windows, user.WindowCaptions());
+      if (opened.empty()) return;
+      if (attempt == 0 || attempt == 3) user.Press("Escape");
+      else {
+        bool clicked = false;
+        for (const char* button : {"Cancel", "No", "Close", "OK"})
+          if (user.ControlShown(button) && user.IsEnabled(button)) {
+            user.Click(button);
+            clicked = true;
+            break;
+          }
+        if (!clicked) user.CloseWindow(opened);
+      }
+      const auto deadline = Clock::now() + std::chrono::seconds(3);
+      while (Clock::now() < deadline && !NewWindow(before.Windows, user.WindowCaptions()).empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string left = NewWindow(before.Windows, user.WindowCaptions());
+    if (!left.empty()) user.Fail("the window \"" + left + "\" a page link opened does not close", user_driver::TWhere::current());
+  }
+
+  // Clicks the link and waits until something shows that it did something (or the wait ends).
+  TOutcome ClickAndSee(TUser& user, const TNode& node, const TPageControl& control) {
+    const TSeen before = Look(user);
+    user.ClickPage(control.Text);
+    const auto deadline = Clock::now() + std::chrono::seconds(8);
+    TOutcome outcome{"nothing", "", true};
+    while (Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const std::string opened = NewWindow(before.Windows, user.WindowCaptions());
+      if (!opened.empty()) {
+        // A window shows its first words a moment after it opens.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        outcome = {"window", opened, false};
+        for (const std::string& fault : FaultTexts) {
+          const std::string shown = user.ShownTextContaining(fault);
+          if (!shown.empty() && before.Page.find(shown) == std::string::npos) {
+            outcome = {"window", opened + ": " + shown, true};
+            break;
+          }
+        }
+        CloseOpened(user, before);
+        break;
+      }
+      if (OpenedFiles(0, 0).size() > before.Opened) {
+        const std::vector<std::string> files = OpenedFiles(0, 0);
+        outcome = {"file", fs::path(files.back()).filename().string(), false};
+        break;
+      }
+      const std::string page = user.PageText();
+      // A page being replaced reads empty for a moment.
+      if (page.empty()) continue;
+      if (Steady(page) != Steady(before.Page)) {
+        const std::string fault = NewFaultText(before.Page, page);
+        outcome = {"page", fault.empty() ? PageTitle(page) : fault, !fault.empty()};
+        break;
+      }
+      if (user_driver::ShownPageIdentity(user) != before.Identity) {
+        // Loaded again: its text is told from the old one once it shows.
+        std::string again = user.PageText();
+        for (int i = 0; i < 50 && again.empty(); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          again = user.PageText();
+        }
+        const std::string fault = NewFaultText(before.Page, again);
+        outcome = {"page", (fault.empty() ? "loaded again: " + PageTitle(again) : fault), !fault.empty()};
+        break;
+      }
+      const std::string status = user.StatusText();
+      if (status != before.Status) {
+        const std::string fault = NewFaultText(before.Status, status);
+        outcome = {"action", status, !fault.empty()};
+        break;
+      }
+    }
+    // Back to the node's page where the click left it.
+    if (Steady(user.PageText()) != Steady(before.Page)) Return(user, node);
+    return outcome;
+  }
+
+  void Return(TUser& user, const TNode& node) {
+    user.ClickRow(node.AwayRow);
+    user.WaitForPageText(node.AwayShows);
+    user.ClickRow(node.Row);
+    user.WaitForPageText(node.Shows);
+  }
+
+  // One session walks the kinds of the group, each from the connection's page.
+  void Walk(const std::string& name, const std::vector<TNode>& nodes) {
+    std::vector<TRow> rows;
+    const std::string partial = TableFolder() + "/page-census.d/.session-" + name;
+    fs::create_directories(TableFolder() + "/page-census.d");
+    Session([&](TUser& user) {
+      std::ofstream log(partial, std::ios::binary | std::ios::trunc);
+      for (const TNode& node : nodes) {
+        if (node.OpenWindow) node.OpenWindow(user);
+        for (const std::string& row : node.Expand) user.ExpandRow(row);
+        user.ClickRow(node.Row);
+        user.WaitForPageText(node.Shows);
+        const std::vector<TPageControl> controls = user_driver::ShownPageControls(user);
+        EXPECT_FALSE(controls.empty()) << node.Kind << ": the page of " << node.Row << " shows no link";
+        for (const TPageControl& control : controls) {
+          TOutcome outcome;
+          if (auto skip = node.Skip.find(control.Text); skip != node.Skip.end())
+            outcome = {"left out", skip->second, false};
+          else if (!control.Enabled)
+            outcome = {"disabled", control.Reason, control.Reason.empty()};
+          else
+            outcome = ClickAndSee(user, node, control);
+          log << Cell(node.Kind) << '\t' << Cell(node.Row) << '\t' << Cell(control.Text) << '\t' << outcome.What << '\t'
+              << Cell(outcome.Detail) << '\n'
+              << std::flush;
+          EXPECT_FALSE(outcome.Fault) << node.Kind << " (" << node.Row << "): the " << control.Kind << " \""
+                                      << control.Text << "\" " << (outcome.What == "nothing" ? "did nothing" : outcome.What)
+                                      << (outcome.Detail.empty() ? "" : ": " + outcome.Detail);
+        }
+      }
+    });
+    // The session's process wrote its rows as it went; what it reached is in the table even when
+    // it failed on the way.
+    std::ifstream in(partial, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> cells;
+      std::istringstream split(line);
+      for (std::string cell; std::getline(split, cell, '\t');) cells.push_back(cell);
+      cells.resize(5);
+      rows.push_back({cells[0], cells[1], cells[2], cells[3], cells[4]});
+    }
+    WriteTable(name, rows);
+  }
+};
+
+// The connection, the project lists and a project.
+TEST_F(PageCensus, ConnectionAndProjects) {
+  Walk("1-connection-and-projects",
+       {{.Kind = "connection", .Expand = {"Projects", "Current Projects"}, .Row = "Local stand-in", .Shows = "Subdomain version",
+         .AwayRow = "Current Projects", .AwayShows = "Corrugated sheets auction"},
+        {.Kind = "projects", .Row = "Current Projects", .Shows = "Corrugated sheets auction"},
+        {.Kind = "historical projects", .Row = "Historical Projects", .Shows = "Historical Projects"},
+        {.Kind = "task list", .Row = "Task List", .Shows = "Task List"},
+        {.Kind = "project", .Row = "P-101 Steel tender", .Shows = "Project id\tP-101"}});
+}
+
+// The parts of a project under its node.
+TEST_F(PageCensus, ProjectParts) {
+  const std::vector<std::string> toProject = {"Projects", "Current Projects", "P-101 Steel tender"};
+  Walk("2-project-parts",
+       {{.Kind = "lots", .Expand = toProject, .Row = "Lots", .Shows = "Coils"},
+        {.Kind = "attendees", .Row = "Attendees", .Shows = "Bea Bidder"},
+        {.Kind = "documents", .Row = "Documents", .Shows = "Internal"},
+        {.Kind = "attachments", .Row = "Attachments", .Shows = "Published"},
+        {.Kind = "forum", .Row = "Forum", .Shows = "Ask a question"}});
+}
+
+}  // namespace
