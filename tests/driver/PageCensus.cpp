@@ -50,8 +50,9 @@ private:
 
 constexpr std::chrono::seconds MainAnswerLimit{30};
 
-// The main page as TUser::ClickPage finds it: of the windows a user can reach (a modal dialog, else
-// every shown window, the active one first), the first central browser, else the largest page.
+// The page a user looks at: of the windows a user can reach (a modal dialog, else every shown
+// window, the active one first), the first that shows pages, and there its central browser, else
+// its largest page.
 QWebEngineView* MainPageView() {
   std::vector<QWidget*> windows;
   if (QWidget* modal = QApplication::activeModalWidget()) windows.push_back(modal);
@@ -60,17 +61,25 @@ QWebEngineView* MainPageView() {
     for (QWidget* window : QApplication::topLevelWidgets())
       if (window->isVisible() && window != QApplication::activeWindow()) windows.push_back(window);
   }
-  QWebEngineView* best = nullptr;
-  for (QWidget* window : windows)
+  // The first window that shows pages: its central browser, else its largest page.
+  for (QWidget* window : windows) {
+    QWebEngineView* best = nullptr;
     for (QWebEngineView* view : window->findChildren<QWebEngineView*>()) {
       if (!view->isVisible()) continue;
       if (view->objectName() == "WebBrowser") return view;
       if (!best || view->width() * view->height() > best->width() * best->height()) best = view;
     }
-  return best;
+    if (best) return best;
+  }
+  return nullptr;
 }
 
-// The script's answer, or an invalid value when no page is shown or it did not answer in time.
+struct TNoPage : std::runtime_error {
+  TNoPage() : std::runtime_error("no page is shown") {}
+};
+
+// The script's answer; raises TNoPage when no page is shown, and a runtime error when the program
+// or the page did not answer in time.
 QVariant RunInMainPage(const QString& script) {
   auto call = std::make_shared<TMainCall<QVariant>>();
   auto started = std::make_shared<TMainCall<bool>>();
@@ -83,7 +92,7 @@ QVariant RunInMainPage(const QString& script) {
       },
       Qt::QueuedConnection);
   if (!started->WaitFor(MainAnswerLimit)) throw std::runtime_error("the program did not answer within 30 s");
-  if (!started->Value()) throw std::runtime_error("no page is shown");
+  if (!started->Value()) throw TNoPage();
   if (!call->WaitFor(MainAnswerLimit)) throw std::runtime_error("the page did not run a script within 30 s");
   return call->Value();
 }
@@ -157,6 +166,8 @@ std::string ShownPageIdentity(TUser& user, TWhere where) {
       " return window.__shownPageIdentity; })()");
   try {
     return RunInMainPage(script).toString().toStdString();
+  } catch (const TNoPage&) {
+    return {};
   } catch (const std::exception& error) {
     user.Fail(std::string("the page could not be read: ") + error.what(), where);
   }

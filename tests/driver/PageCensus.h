@@ -27,7 +27,7 @@ std::vector<TPageControl> ShownPageControls(TUser& user, TWhere where = TWhere::
 
 // Which document the main page shows: the same text until the page is loaded again (a refresh gives
 // a new one even where the new page reads as the old), so that a click that reloaded it is told
-// from one that did nothing.
+// from one that did nothing. Empty while no page is shown (a view of lists in its place).
 std::string ShownPageIdentity(TUser& user, TWhere where = TWhere::current());
 
 // The rows the navigation tree shows now (expanded ones included), top to bottom, by their text.

@@ -73,4 +73,35 @@ TEST_F(ProjectPartLinksRoad, EntriesTheTreeDoesNotShowAreOfferedDisabledWithTheR
   });
 }
 
+TEST_F(ProjectPartLinksRoad, TheSurveysFolderListsItsSurveysAndLeadsToThem) {
+  Session([](TUser& user) {
+    OpenPart(user, "Surveys", "Site safety");
+    EXPECT_NE(user.PageText().find("Supplier qualification"), std::string::npos);
+    user.ClickPage("Site safety");
+    user.WaitForPageText("Edit Questionnaire");
+    EXPECT_TRUE(user.RowHighlighted("Site safety"));
+    // Its trail leads back to the folder.
+    user.ClickPage("Surveys");
+    user.WaitForPageText("Supplier qualification");
+    EXPECT_TRUE(user.RowHighlighted("Surveys"));
+  });
+}
+
+// A report's page is drawn again from the project's data on its Refresh.
+TEST_F(ProjectPartLinksRoad, AReportsRefreshShowsTheReportAgain) {
+  Session([](TUser& user) {
+    OpenPart(user, "Reports", "Project Summary");
+    user.ExpandRow("Reports");
+    user.ClickRow("Project Summary");
+    user.WaitForPageText("Project Summary: P-101 Steel tender");
+    const std::string before = user_driver::ShownPageIdentity(user);
+    user.ClickPage("Refresh");
+    for (int i = 0; i < 100 && user_driver::ShownPageIdentity(user) == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(user_driver::ShownPageIdentity(user), before) << "the report was not shown again";
+    user.WaitForPageText("Project Summary: P-101 Steel tender");
+    EXPECT_TRUE(user.RowHighlighted("Project Summary"));
+  });
+}
+
 }  // namespace

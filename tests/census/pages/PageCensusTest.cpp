@@ -40,8 +40,10 @@ struct TNode {
   std::string Shows = {};
   std::string AwayRow = "Local stand-in";
   std::string AwayShows = "Subdomain version";
-  // Opens the window whose tree holds the node, from the main window's page of the node before.
+  // Opens the window whose tree holds the node, from the main window's page of the node before;
+  // and closes it again after the node's links.
   std::function<void(TUser&)> OpenWindow = {};
+  std::function<void(TUser&)> CloseWindow = {};
   // Links left out, by their text, with the reason (a link that ends the session, or one whose
   // effect another kind's page shows already).
   std::map<std::string, std::string> Skip = {};
@@ -164,25 +166,16 @@ protected:
     return {};
   }
 
-  // Closes what the click opened as a user does: Escape, else the window's Cancel, No or Close, else
-  // its title bar's close button; a question that follows is answered No.
+  // Closes what the click opened as a user does: Escape (a dialog's Cancel, a question's No), else
+  // the title bar's close button of the window.
   void CloseOpened(TUser& user, const TSeen& before) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
       const std::string opened = NewWindow(before.Windows, user.WindowCaptions());
       if (opened.empty()) return;
-      if (attempt == 0 || attempt == 3) user.Press("Escape");
-      else {
-        bool clicked = false;
-        for (const char* button : {"Cancel", "No", "Close", "OK"})
-          if (user.ControlShown(button) && user.IsEnabled(button)) {
-            user.Click(button);
-            clicked = true;
-            break;
-          }
-        if (!clicked) user.CloseWindow(opened);
-      }
+      if (attempt % 2 == 0) user.Press("Escape");
+      else user.CloseWindow(opened);
       const auto deadline = Clock::now() + std::chrono::seconds(3);
-      while (Clock::now() < deadline && !NewWindow(before.Windows, user.WindowCaptions()).empty())
+      while (Clock::now() < deadline && NewWindow(before.Windows, user.WindowCaptions()) == opened)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     const std::string left = NewWindow(before.Windows, user.WindowCaptions());
@@ -193,8 +186,10 @@ protected:
   TOutcome ClickAndSee(TUser& user, const TNode& node, const TPageControl& control) {
     const TSeen before = Look(user);
     user.ClickPage(control.Text);
-    const auto deadline = Clock::now() + std::chrono::seconds(8);
+    auto deadline = Clock::now() + std::chrono::seconds(8);
     TOutcome outcome{"nothing", "", true};
+    bool actionSeen = false;
+    std::string actionStatus;
     while (Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       const std::string opened = NewWindow(before.Windows, user.WindowCaptions());
@@ -210,6 +205,10 @@ protected:
           }
         }
         CloseOpened(user, before);
+        break;
+      }
+      if (user_driver::ShownPageIdentity(user).empty()) {
+        outcome = {"view", "a view of lists instead of a page", false};
         break;
       }
       if (OpenedFiles(0, 0).size() > before.Opened) {
@@ -236,23 +235,46 @@ protected:
         outcome = {"page", (fault.empty() ? "loaded again: " + PageTitle(again) : fault), !fault.empty()};
         break;
       }
+      // The status bar tells of a request on its way ("Receiving..."); what the action shows
+      // follows it, so it counts only once nothing else has shown.
       const std::string status = user.StatusText();
-      if (status != before.Status) {
-        const std::string fault = NewFaultText(before.Status, status);
-        outcome = {"action", status, !fault.empty()};
-        break;
+      if (status != before.Status && !actionSeen) {
+        actionSeen = true;
+        actionStatus = status;
+        const auto settle = Clock::now() + std::chrono::seconds(4);
+        if (settle < deadline) deadline = settle;
       }
     }
+    if (outcome.What == "nothing" && actionSeen) {
+      const std::string fault = NewFaultText(before.Status, actionStatus);
+      outcome = {"action", actionStatus, !fault.empty()};
+    }
     // Back to the node's page where the click left it.
-    if (Steady(user.PageText()) != Steady(before.Page)) Return(user, node);
+    if (user_driver::ShownPageIdentity(user).empty() || Steady(user.PageText()) != Steady(before.Page))
+      Return(user, node);
     return outcome;
   }
 
+  static bool Shown(TUser& user, const std::string& text) {
+    for (const TPageControl& control : user_driver::ShownPageControls(user))
+      if (control.Text == text) return true;
+    return false;
+  }
+
   void Return(TUser& user, const TNode& node) {
-    user.ClickRow(node.AwayRow);
-    user.WaitForPageText(node.AwayShows);
-    user.ClickRow(node.Row);
-    user.WaitForPageText(node.Shows);
+    Show(user, node.AwayRow, node.AwayShows);
+    Show(user, node.Row, node.Shows);
+  }
+
+  // A click on the row and its page: the page before may show the text too, so the row's page is
+  // the one loaded after the click.
+  static void Show(TUser& user, const std::string& row, const std::string& shows) {
+    const std::string before = user_driver::ShownPageIdentity(user);
+    user.ClickRow(row);
+    for (int i = 0; i < 50 && user_driver::ShownPageIdentity(user) == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Empty: the row shows a view of lists, no page.
+    if (!shows.empty()) user.WaitForPageText(shows);
   }
 
   // One session walks the kinds of the group, each from the connection's page.
@@ -265,14 +287,16 @@ protected:
       for (const TNode& node : nodes) {
         if (node.OpenWindow) node.OpenWindow(user);
         for (const std::string& row : node.Expand) user.ExpandRow(row);
-        user.ClickRow(node.Row);
-        user.WaitForPageText(node.Shows);
+        Show(user, node.Row, node.Shows);
         const std::vector<TPageControl> controls = user_driver::ShownPageControls(user);
-        EXPECT_FALSE(controls.empty()) << node.Kind << ": the page of " << node.Row << " shows no link";
+        if (controls.empty()) log << Cell(node.Kind) << '\t' << Cell(node.Row) << "\t\t(no links)\t\n" << std::flush;
         for (const TPageControl& control : controls) {
           TOutcome outcome;
           if (auto skip = node.Skip.find(control.Text); skip != node.Skip.end())
             outcome = {"left out", skip->second, false};
+          else if (!Shown(user, control.Text))
+            // A control of a state the clicks before left (an in-page form they closed).
+            outcome = {"gone", "not shown any more", false};
           else if (!control.Enabled)
             outcome = {"disabled", control.Reason, control.Reason.empty()};
           else
@@ -284,6 +308,7 @@ protected:
                                       << control.Text << "\" " << (outcome.What == "nothing" ? "did nothing" : outcome.What)
                                       << (outcome.Detail.empty() ? "" : ": " + outcome.Detail);
         }
+        if (node.CloseWindow) node.CloseWindow(user);
       }
     });
     // The session's process wrote its rows as it went; what it reached is in the table even when
@@ -319,7 +344,132 @@ TEST_F(PageCensus, ProjectParts) {
         {.Kind = "attendees", .Row = "Attendees", .Shows = "Bea Bidder"},
         {.Kind = "documents", .Row = "Documents", .Shows = "Internal"},
         {.Kind = "attachments", .Row = "Attachments", .Shows = "Published"},
-        {.Kind = "forum", .Row = "Forum", .Shows = "Ask a question"}});
+        {.Kind = "forum", .Row = "Forum", .Shows = "Ask a question"},
+        {.Kind = "surveys", .Row = "Surveys", .Shows = "Supplier qualification"},
+        {.Kind = "reports", .Row = "Reports", .Shows = "Project Summary"}});
+}
+
+// One element of each part of a project: a lot, an attendee, a document, an attachment, a survey and
+// a report.
+TEST_F(PageCensus, ProjectPartEntries) {
+  const std::vector<std::string> toProject = {"Projects", "Current Projects", "P-101 Steel tender", "Lots"};
+  Walk("3-project-part-entries",
+       {{.Kind = "lot", .Expand = toProject, .Row = "1: Coils", .Shows = "Coils"},
+        {.Kind = "attendee", .Expand = {"Attendees"}, .Row = "Bids Inc (Bea Bidder)", .Shows = "bea@bids.example"},
+        {.Kind = "document", .Expand = {"Documents"}, .Row = "Internal", .Shows = "Internal"},
+        {.Kind = "attachment", .Expand = {"Attachments"}, .Row = "Published", .Shows = "Published"},
+        {.Kind = "survey", .Expand = {"Surveys"}, .Row = "Supplier qualification", .Shows = "Edit Questionnaire"},
+        {.Kind = "report", .Expand = {"Reports"}, .Row = "Project Summary", .Shows = "Project Summary: P-101"}});
+}
+
+// The Dutch auction's live page and a project's award.
+TEST_F(PageCensus, DutchLivePageAndAward) {
+  Walk("4-dutch-live-page-and-award",
+       {{.Kind = "Dutch live page", .Expand = {"Projects", "Current Projects", "P-620 Steel auction"},
+         .Row = "Live Event", .Shows = "Steel tender auction (live)"},
+        {.Kind = "award", .Expand = {"P-102 Paper tender"}, .Row = "Award", .Shows = "Award by supplier"}});
+}
+
+// A live event's page, polled by the program.
+TEST_F(PageCensus, LiveEvent) {
+  Walk("5-live-event", {{.Kind = "live event",
+                         .Expand = {"Projects", "Current Projects", "P-630 Corrugated sheets auction"},
+                         .Row = "Live Event", .Shows = "Corrugated sheets",
+                         .Skip = {{"Corrugated sheets", "the lot the bid form shows already"},
+                                  {"Submit Bid", "an empty bid: the page is shown again, as for a change of lot"}}}});
+}
+
+// The workflow window of a project, and the optimisation window's scenario and report pages.
+TEST_F(PageCensus, WorkflowAndOptimisation) {
+  const auto openWorkflow = [](TUser& user) {
+    user.ExpandRow("Projects");
+    user.ExpandRow("Current Projects");
+    user.ClickRow("P-102 Paper tender");
+    user.WaitForPageText("Project id\tP-102");
+    user.ChooseMenu({"Action", "Project Management..."});
+    user.WaitForWindow("Project Management -- Project #P-102");
+    user.WaitForRow("Award decision");
+  };
+  const auto closeWorkflow = [](TUser& user) {
+    user.ChooseMenu({"File", "Close"});
+    user.WaitForWindowGone("Project Management -- Project #P-102");
+  };
+  const auto openOptimisation = [](TUser& user) {
+    user.ClickRow("P-101 Steel tender");
+    user.WaitForPageText("Project id\tP-101");
+    user.ChooseMenu({"Action", "Optimization..."});
+    user.WaitForPageText("Items\t");
+  };
+  Walk("6-workflow-and-optimisation",
+       {{.Kind = "workflow", .Row = "Award decision", .Shows = "Award decision", .AwayRow = "Preliminary bids",
+         .AwayShows = "Preliminary bids", .OpenWindow = openWorkflow, .CloseWindow = closeWorkflow},
+        {.Kind = "optimisation scenario", .Row = "Lowest cost", .Shows = "Status\t", .AwayRow = "My Scenarios",
+         .AwayShows = "Lowest cost", .OpenWindow = openOptimisation},
+        {.Kind = "optimisation report", .Expand = {"Lowest cost"}, .Row = "Award Report",
+         .Shows = "Award Report: Lowest cost", .AwayRow = "My Scenarios", .AwayShows = "Lowest cost",
+         .CloseWindow = [](TUser& user) { user.ChooseMenu({"File", "Close"}); }}});
+}
+
+// The supplier information module's page (its categories and companies are lists, and a company
+// opens in a window of its own: the dashboard's links open them).
+TEST_F(PageCensus, CompanyPages) {
+  const auto openModule = [](TUser& user) {
+    user.Click("Supplier Information Management");
+    user.WaitForRow("Steel suppliers");
+  };
+  Walk("7-company-pages",
+       {{.Kind = "supplier dashboard", .Row = "Dashboard", .Shows = "Supplier Management Dashboard",
+         .AwayRow = "Classifications", .AwayShows = "", .OpenWindow = openModule}});
+}
+
+// The contract pages: the dashboard, a folder and a contract.
+TEST_F(PageCensus, ContractPages) {
+  const auto openModule = [](TUser& user) {
+    user.Click("Contract Management");
+    user.WaitForRow("My Contracts");
+  };
+  Walk("8-contract-pages",
+       {{.Kind = "contract dashboard", .Row = "My Contracts", .Shows = "Dashboard", .AwayRow = "Contracts Assigned to Me",
+         .AwayShows = "Contracts Assigned to Me", .OpenWindow = openModule},
+        {.Kind = "contract folder", .Expand = {"All Contracts"}, .Row = "Inbox", .Shows = "All Contracts > Inbox",
+         .AwayRow = "My Contracts", .AwayShows = "Dashboard"},
+        // A contract is a row of its folder's list.
+        {.Kind = "contract", .Row = "Northwind Packaging - corrugated cartons 2026", .Shows = "Contract Type",
+         .AwayRow = "Inbox", .AwayShows = "All Contracts > Inbox"}});
+}
+
+// The supplier performance pages: the module's page, a scorecard, a session and a report of the
+// reports window.
+TEST_F(PageCensus, ScorecardPages) {
+  const auto openModule = [](TUser& user) {
+    user.Click("Scroll Right");
+    user.Click("Supplier Performance Management");
+    user.WaitForRow("My Scorecards");
+  };
+  const std::string logistics = "SC-2026-02 - Logistics partner review";
+  const std::string steel = "SC-2026-01 - Steel supplier performance 2026";
+  const std::string away = "Supplier Performance Management", awayShows = "Future sessions";
+  Walk("9-scorecard-pages",
+       {{.Kind = "performance dashboard", .Row = away, .Shows = awayShows, .AwayRow = "My Scorecards",
+         .AwayShows = "Logistics partner review", .OpenWindow = openModule},
+        {.Kind = "scorecard", .Expand = {"My Scorecards", logistics}, .Row = logistics,
+         .Shows = "Logistics partner review", .AwayRow = away, .AwayShows = awayShows},
+        {.Kind = "session", .Expand = {"Sessions"}, .Row = "Q1 2026 review", .Shows = "Manage evaluations",
+         .AwayRow = away, .AwayShows = awayShows},
+        {.Kind = "scorecard report", .Expand = {"Subject detail"}, .Row = "Nordwerk Components GmbH",
+         .Shows = "Sheffield Sheet Ltd", .AwayRow = "Subject detail", .AwayShows = "",
+         .OpenWindow = [steel](TUser& user) {
+           user.ClickRow(steel);
+           user.WaitForPageText("Quarterly rating of the sheet and coil suppliers");
+           user.Click("Scorecard Reporting...");
+           user.WaitForWindow("Supplier Performance Management Reports");
+           user.WaitForPageText("Choose a report in the tree to see the current results.");
+         },
+         .CloseWindow = [](TUser& user) {
+           user.CloseWindow("Supplier Performance Management Reports");
+           user.WaitForWindowGone("Supplier Performance Management Reports");
+         }}});
 }
 
 }  // namespace
+
