@@ -173,6 +173,18 @@ std::string ShownPageIdentity(TUser& user, TWhere where) {
   }
 }
 
+std::string ShownPageText(TUser& user, TWhere where) {
+  try {
+    return RunInMainPage(QStringLiteral("document.readyState === 'complete' && document.body ? document.body.innerText : ''"))
+        .toString()
+        .toStdString();
+  } catch (const TNoPage&) {
+    return {};
+  } catch (const std::exception& error) {
+    user.Fail(std::string("the page could not be read: ") + error.what(), where);
+  }
+}
+
 std::vector<std::string> ShownTreeRows(TUser& user, TWhere where) {
   auto call = std::make_shared<TMainCall<std::vector<std::string>>>();
   QMetaObject::invokeMethod(

@@ -30,6 +30,9 @@ std::vector<TPageControl> ShownPageControls(TUser& user, TWhere where = TWhere::
 // from one that did nothing. Empty while no page is shown (a view of lists in its place).
 std::string ShownPageIdentity(TUser& user, TWhere where = TWhere::current());
 
+// The rendered text of the page ShownPageControls reads; empty while no page is shown.
+std::string ShownPageText(TUser& user, TWhere where = TWhere::current());
+
 // The rows the navigation tree shows now (expanded ones included), top to bottom, by their text.
 std::vector<std::string> ShownTreeRows(TUser& user, TWhere where = TWhere::current());
 

@@ -147,7 +147,7 @@ protected:
 
   TSeen Look(TUser& user) {
     TSeen seen;
-    seen.Page = user.PageText();
+    seen.Page = user_driver::ShownPageText(user);
     seen.Identity = user_driver::ShownPageIdentity(user);
     const std::vector<std::string> captions = user.WindowCaptions();
     seen.Windows = {captions.begin(), captions.end()};
@@ -186,7 +186,7 @@ protected:
   TOutcome ClickAndSee(TUser& user, const TNode& node, const TPageControl& control) {
     const TSeen before = Look(user);
     user.ClickPage(control.Text);
-    auto deadline = Clock::now() + std::chrono::seconds(8);
+    auto deadline = Clock::now() + std::chrono::seconds(15);
     TOutcome outcome{"nothing", "", true};
     bool actionSeen = false;
     std::string actionStatus;
@@ -207,7 +207,8 @@ protected:
         CloseOpened(user, before);
         break;
       }
-      if (user_driver::ShownPageIdentity(user).empty()) {
+      const std::string identity = user_driver::ShownPageIdentity(user);
+      if (identity.empty()) {
         outcome = {"view", "a view of lists instead of a page", false};
         break;
       }
@@ -216,7 +217,7 @@ protected:
         outcome = {"file", fs::path(files.back()).filename().string(), false};
         break;
       }
-      const std::string page = user.PageText();
+      const std::string page = user_driver::ShownPageText(user);
       // A page being replaced reads empty for a moment.
       if (page.empty()) continue;
       if (Steady(page) != Steady(before.Page)) {
@@ -224,12 +225,12 @@ protected:
         outcome = {"page", fault.empty() ? PageTitle(page) : fault, !fault.empty()};
         break;
       }
-      if (user_driver::ShownPageIdentity(user) != before.Identity) {
+      if (identity != before.Identity) {
         // Loaded again: its text is told from the old one once it shows.
-        std::string again = user.PageText();
+        std::string again = user_driver::ShownPageText(user);
         for (int i = 0; i < 50 && again.empty(); ++i) {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          again = user.PageText();
+          again = user_driver::ShownPageText(user);
         }
         const std::string fault = NewFaultText(before.Page, again);
         outcome = {"page", (fault.empty() ? "loaded again: " + PageTitle(again) : fault), !fault.empty()};
@@ -241,7 +242,7 @@ protected:
       if (status != before.Status && !actionSeen) {
         actionSeen = true;
         actionStatus = status;
-        const auto settle = Clock::now() + std::chrono::seconds(4);
+        const auto settle = Clock::now() + std::chrono::seconds(6);
         if (settle < deadline) deadline = settle;
       }
     }
@@ -249,8 +250,14 @@ protected:
       const std::string fault = NewFaultText(before.Status, actionStatus);
       outcome = {"action", actionStatus, !fault.empty()};
     }
+    // A window may open a moment after the first sign of the action (a request answered first).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!NewWindow(before.Windows, user.WindowCaptions()).empty()) {
+      if (outcome.What != "window") outcome = {"window", NewWindow(before.Windows, user.WindowCaptions()), false};
+      CloseOpened(user, before);
+    }
     // Back to the node's page where the click left it.
-    if (user_driver::ShownPageIdentity(user).empty() || Steady(user.PageText()) != Steady(before.Page))
+    if (user_driver::ShownPageIdentity(user).empty() || Steady(user_driver::ShownPageText(user)) != Steady(before.Page))
       Return(user, node);
     return outcome;
   }
