@@ -44,15 +44,16 @@ struct TNode {
   // and closes it again after the node's links.
   std::function<void(TUser&)> OpenWindow = {};
   std::function<void(TUser&)> CloseWindow = {};
-  // Links left out, by their text, with the reason (a link that ends the session, or one whose
-  // effect another kind's page shows already).
+  // Links left out, by their text, with the reason a click on them shows nothing new.
   std::map<std::string, std::string> Skip = {};
 };
 
 // What a click did, as a user tells it.
 struct TOutcome {
-  std::string What;    // "window", "file", "page", "action", "disabled", "nothing"
-  std::string Detail;  // the window's caption, the file, the page's first line, the status text
+  // "window", "file", "page", "view" (lists in place of a page), "action", "disabled", "left out",
+  // "gone" (a control of a state the clicks before ended), "nothing".
+  std::string What;
+  std::string Detail;  // the window's caption, the file, the page's title, the status text
   bool Fault = false;
 };
 
@@ -284,7 +285,7 @@ protected:
     if (!shows.empty()) user.WaitForPageText(shows);
   }
 
-  // One session walks the kinds of the group, each from the connection's page.
+  // One session walks the kinds of the group in order, each from where the one before left.
   void Walk(const std::string& name, const std::vector<TNode>& nodes) {
     std::vector<TRow> rows;
     const std::string partial = TableFolder() + "/page-census.d/.session-" + name;
