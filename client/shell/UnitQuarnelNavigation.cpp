@@ -527,6 +527,7 @@ void TQuarnelNavigationTree::RefreshNode(TNavigationNode* node, bool force, bool
     TUpdate update(*this);
     TBusy busy(*this);
     const bool hadChildren = node->FHasChildren;
+    bool reportOnly = false;
     try {
       if (reload) {
         if (node->FKind == nkSubdomainClass || node->FKind == nkSubdomainCategory) {
@@ -555,7 +556,10 @@ void TQuarnelNavigationTree::RefreshNode(TNavigationNode* node, bool force, bool
           LoadLiveEventReportsNode(node);
           break;
         case nkReport: case nkLiveEvent2Report:
-          return;
+          // A report has no data of its own (it is drawn from its project's when shown): nothing
+          // is loaded, but the updated node is announced so that its page is drawn again.
+          reportOnly = true;
+          break;
         case nkSubdomainClasses:
           if (node->FParent) RefreshSubdomainClasses(node->FParent, reload);
           return;
@@ -572,9 +576,11 @@ void TQuarnelNavigationTree::RefreshNode(TNavigationNode* node, bool force, bool
           }
           break;
       }
-      RebindChildren(node, node->Element());
-      BuildChildrenForNode(node);
-      RefreshNodeCaption(node);
+      if (!reportOnly) {
+        RebindChildren(node, node->Element());
+        BuildChildrenForNode(node);
+        RefreshNodeCaption(node);
+      }
       if (node->FKind == nkSubdomainCategory && reload && node->Element()) {
         // The answer replaced the category's element: its children's elements move into the new one.
         for (int i = 0; i < node->Count(); ++i) {
@@ -726,6 +732,15 @@ TXMLNode TQuarnelNavigationTree::SendNodeRequest(TNavigationNode* node, TNavigat
     case nkLiveEvent2Reports:
       request = element.CloneNode(true);
       break;
+    case nkAttendees: {
+      // The attendee list is asked for by its project; the list inside the project's data does not
+      // carry the project's id.
+      request = element.CloneNode(false);
+      const TNavigationNode* project = OwnerProjectNode(node);
+      if (project && !request.HasAttribute("internaleventid"))
+        request.SetAttribute("internaleventid", project->Element().GetAttribute("internaleventid"));
+      break;
+    }
     default:
       request = element.CloneNode(false);
       break;

@@ -16,6 +16,7 @@
               <td>
                 <xsl:call-template name="node-link">
                   <xsl:with-param name="target">event</xsl:with-param>
+                  <xsl:with-param name="node" select="."/>
                   <xsl:with-param name="context"
                       select="concat('qn:eventpackage/qn:attachments/qn:attachment[@attachmentid=', number(@attachmentid), ']')"/>
                   <xsl:with-param name="text" select="@name"/>

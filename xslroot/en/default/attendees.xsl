@@ -16,6 +16,7 @@
               <td>
                 <xsl:call-template name="node-link">
                   <xsl:with-param name="target">event</xsl:with-param>
+                  <xsl:with-param name="node" select="."/>
                   <xsl:with-param name="context"
                       select="concat('qn:attendees/qn:attendee[@eventattendeeid=', number(@eventattendeeid), ']')"/>
                   <xsl:with-param name="text" select="normalize-space(concat(@firstname, ' ', @lastname))"/>

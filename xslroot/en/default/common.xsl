@@ -99,21 +99,35 @@
   </xsl:template>
 
   <!-- A link to the tree node of a child element: target is its element name (without "qn:"),
-       context the predicate that finds it, e.g. @internaleventid='101'. -->
+       context the predicate that finds it, e.g. @internaleventid='101'. With node (the element the
+       link goes to), an element the tree shows no node for (it marks those it shows with treenode)
+       is shown as a link the user cannot follow, with the reason: a click on it would only be told
+       that the action is not available. -->
   <xsl:template name="node-link">
     <xsl:param name="target"/>
     <xsl:param name="context"/>
     <xsl:param name="text"/>
-    <a href="#">
-      <xsl:attribute name="onclick">
-        <xsl:text>return qnAction('</xsl:text>
-        <xsl:value-of select="$target"/>
-        <xsl:text>', 'context=</xsl:text>
-        <xsl:value-of select="$context"/>
-        <xsl:text>')</xsl:text>
-      </xsl:attribute>
-      <xsl:value-of select="$text"/>
-    </a>
+    <xsl:param name="node" select="/.."/>
+    <xsl:choose>
+      <xsl:when test="$node and not($node/@treenode = 'true')">
+        <span class="disabled-link" role="link" aria-disabled="true"
+            title="Not in the tree: the tree shows only what you can open.">
+          <xsl:value-of select="$text"/>
+        </span>
+      </xsl:when>
+      <xsl:otherwise>
+        <a href="#">
+          <xsl:attribute name="onclick">
+            <xsl:text>return qnAction('</xsl:text>
+            <xsl:value-of select="$target"/>
+            <xsl:text>', 'context=</xsl:text>
+            <xsl:value-of select="$context"/>
+            <xsl:text>')</xsl:text>
+          </xsl:attribute>
+          <xsl:value-of select="$text"/>
+        </a>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <!-- The predicate of a numeric id attribute. -->

@@ -17,6 +17,7 @@
               <td>
                 <xsl:call-template name="node-link">
                   <xsl:with-param name="target">event</xsl:with-param>
+                  <xsl:with-param name="node" select="."/>
                   <xsl:with-param name="context"
                       select="concat('qn:lotgroups/qn:lotgroup/qn:lot[@internallotid=', number(@internallotid), ']')"/>
                   <xsl:with-param name="text" select="@name"/>
