@@ -1,0 +1,151 @@
+// The census of the program's windows on the sample subdomain: each window is opened through the
+// menu, tool button, tree node or page link a user opens it by, walked control by control (every
+// edit typed into, every check box clicked on its mark, every drop-down opened and an item picked,
+// every grid cell's editor opened, every tab shown) and cancelled. Nothing may crash, the main thread
+// may not stall, a typed value shows back as typed, no text shows markup, and a second session that
+// opens the window again sees what the first saw before it typed: Cancel kept the stored object.
+// Each group writes its table to the build folder (window-census/<group>.tsv).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/TestPaths.h"
+#include "tests/driver/UserDriver.h"
+#include "tests/driver/WindowCensus.h"
+#include "tests/roads/RoadSteps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using road_steps::OpenProject;
+using user_driver::TUser;
+
+struct TEntry {
+  const char* Window;  // a part of its caption
+  const char* EntryPoint;
+  std::function<void(TUser&)> Open;
+  // The windows the entry point passed through, closed again after the census's window (by Cancel).
+  std::vector<std::string> Through = {};
+};
+
+void Menu(TUser& user, const std::vector<std::string>& path) { user.ChooseMenu(path); }
+
+void OnProject(TUser& user, const std::string& row, const std::string& id, const std::vector<std::string>& menu) {
+  OpenProject(user, row, id);
+  user.ChooseMenu(menu);
+}
+
+void OnConnection(TUser& user) {
+  user.ClickRow("Local stand-in");
+  user.WaitForPageText("Subdomain version");
+}
+
+const std::string P101 = "P-101 Steel tender";
+
+class WindowCensus : public user_driver::TUserRoad {
+protected:
+  void Census(const std::string& group, const std::vector<TEntry>& entries) {
+    const std::string table = std::string(test_paths::BuiltPath("census")) + "/" + group + ".tsv";
+    fs::create_directories(fs::path(table).parent_path());
+    fs::remove(table);
+    const std::string states = Folder() + "/states";
+    fs::create_directories(states);
+
+    Session([&](TUser& user) {
+      user_driver::TMainThreadWatch watch(user);
+      for (size_t i = 0; i < entries.size(); ++i) {
+        const TEntry& entry = entries[i];
+        watch.SetStep(std::string("opening ") + entry.Window + " by " + entry.EntryPoint);
+        entry.Open(user);
+        user.WaitForWindow(entry.Window);
+        std::ofstream(states + "/" + std::to_string(i), std::ios::binary) << user_driver::WindowState(user, entry.Window);
+        const user_driver::TWindowFigures figures = user_driver::WalkWindow(user, entry.Window, watch);
+        watch.SetStep(std::string("cancelling ") + entry.Window);
+        const std::string asked = user_driver::CancelWindow(user, entry.Window);
+        user_driver::TWindowFigures row = figures;
+        if (!asked.empty()) row.Notes.push_back("Cancel asked " + asked);
+        for (const std::string& stall : watch.TakeStalls()) row.Faults.push_back(stall);
+        user_driver::AppendCensusRow(table, entry.Window, entry.EntryPoint, row);
+        for (const std::string& fault : row.Faults) ADD_FAILURE() << entry.Window << ": " << fault;
+        for (const std::string& through : entry.Through) user_driver::CancelWindow(user, through);
+      }
+    });
+    Session([&](TUser& user) {
+      for (size_t i = 0; i < entries.size(); ++i) {
+        const TEntry& entry = entries[i];
+        entry.Open(user);
+        user.WaitForWindow(entry.Window);
+        const std::string again = user_driver::WindowState(user, entry.Window);
+        std::ifstream in(states + "/" + std::to_string(i), std::ios::binary);
+        std::stringstream before;
+        before << in.rdbuf();
+        EXPECT_EQ(again, before.str()) << entry.Window << " shows other values after the census's Cancel";
+        user_driver::CancelWindow(user, entry.Window);
+        for (const std::string& through : entry.Through) user_driver::CancelWindow(user, through);
+      }
+    });
+  }
+};
+
+TEST_F(WindowCensus, TheConnectionsWindows) {
+  Census("connection",
+         {
+             {"Bidvane Connection Properties", "the connection page's link Connection properties",
+              [](TUser& user) {
+                OnConnection(user);
+                user.ClickPage("Connection properties");
+              }},
+             {"Subdomain Options", "Administration > Subdomain Options",
+              [](TUser& user) { Menu(user, {"Administration", "Subdomain Options"}); }},
+             {"Report Manager", "Administration > Report Manager",
+              [](TUser& user) { Menu(user, {"Administration", "Report Manager"}); }},
+             {"Document Library", "Administration > Document Library",
+              [](TUser& user) { Menu(user, {"Administration", "Document Library"}); }},
+             {"Permissions and Roles", "Companies and Users' File > Permissions and Roles",
+              [](TUser& user) {
+                OnConnection(user);
+                Menu(user, {"Action", "Companies and Users"});
+                user.WaitForWindow("Companies and Users");
+                Menu(user, {"File", "Permissions and Roles"});
+              },
+              {"Companies and Users"}},
+             {"Companies and Users", "Action > Companies and Users",
+              [](TUser& user) {
+                OnConnection(user);
+                Menu(user, {"Action", "Companies and Users"});
+              }},
+             {"Project Wizard", "Action > Create Project",
+              [](TUser& user) {
+                OnConnection(user);
+                Menu(user, {"Action", "Create Project"});
+              }},
+         });
+}
+
+TEST_F(WindowCensus, AProjectsWindows) {
+  Census("project",
+         {
+             {"Project Fields Setup", "Action > Project Fields on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Project Fields"}); }},
+             {"Project Attendee Setup", "Action > Project Attendees on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Project Attendees"}); }},
+             {"Lots and Items Setup", "Action > Lots and Items on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Lots and Items"}); }},
+             {"Bid Management", "Action > Bid Management on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Bid Management"}); }},
+             {"Award Management", "Action > Award Management on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Award Management"}); }},
+             {"Audit Log", "Action > View Audit Log on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "View Audit Log"}); }},
+             {"Survey Management", "Action > Surveys... on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Surveys..."}); }},
+         });
+}
+
+}  // namespace
