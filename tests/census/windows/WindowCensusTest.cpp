@@ -48,6 +48,29 @@ void OnConnection(TUser& user) {
 
 const std::string P101 = "P-101 Steel tender";
 
+// A workspace's tab; the last one lies past the tab bar's right edge until the bar is scrolled.
+void ShowWorkspace(TUser& user, const std::string& workspace, bool last = false) {
+  if (last && user.ControlShown("Scroll Right") && user.IsEnabled("Scroll Right")) user.Click("Scroll Right");
+  user.Click(workspace);
+}
+
+void OpenCompaniesAndUsers(TUser& user) {
+  OnConnection(user);
+  Menu(user, {"Action", "Companies and Users"});
+  user.WaitForWindow("Companies and Users");
+}
+
+void OpenMetricAdministration(TUser& user) {
+  ShowWorkspace(user, "Supplier Performance Management", true);
+  user.WaitForRow("My Scorecards");
+  user.Click("Metric Administration...");
+}
+
+void OpenContractAdministration(TUser& user) {
+  ShowWorkspace(user, "Contract Management");
+  Menu(user, {"File", "Contract Administration..."});
+}
+
 class WindowCensus : public user_driver::TUserRoad {
 protected:
   void Census(const std::string& group, const std::vector<TEntry>& entries) {
@@ -109,9 +132,7 @@ TEST_F(WindowCensus, TheConnectionsWindows) {
               [](TUser& user) { Menu(user, {"Administration", "Document Library"}); }},
              {"Permissions and Roles", "Companies and Users' File > Permissions and Roles",
               [](TUser& user) {
-                OnConnection(user);
-                Menu(user, {"Action", "Companies and Users"});
-                user.WaitForWindow("Companies and Users");
+                OpenCompaniesAndUsers(user);
                 Menu(user, {"File", "Permissions and Roles"});
               },
               {"Companies and Users"}},
@@ -145,6 +166,99 @@ TEST_F(WindowCensus, AProjectsWindows) {
               [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "View Audit Log"}); }},
              {"Survey Management", "Action > Surveys... on P-101",
               [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Surveys..."}); }},
+         });
+}
+
+TEST_F(WindowCensus, WindowsOpenedFromOtherWindowsAndTheTree) {
+  Census("details",
+         {
+             {"Bid Properties", "a double click on a bid in Bid Management of P-610",
+              [](TUser& user) {
+                OnProject(user, "P-610 Packaging tender", "P-610", {"Action", "Bid Management"});
+                user.WaitForWindow("Bid Management");
+                user.WaitForRow("$220.00");
+                user.DoubleClickRow("$220.00");
+              },
+              {"Bid Management"}},
+             {"Attendee Properties", "a double click on an attendee in Project Attendee Setup of P-101",
+              [](TUser& user) {
+                OnProject(user, P101, "P-101", {"Action", "Project Attendees"});
+                user.WaitForWindow("Project Attendee Setup");
+                user.DoubleClickRow("Bidder, Bea");
+              },
+              {"Project Attendee Setup"}},
+             {"Project Management -- Project #P-102", "Action > Project Management... on P-102",
+              [](TUser& user) { OnProject(user, "P-102 Paper tender", "P-102", {"Action", "Project Management..."}); }},
+             {"Survey Editor - Supplier qualification", "the survey page's link Edit Questionnaire",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow(P101);
+                user.ExpandRow("Surveys");
+                user.ClickRow("Supplier qualification");
+                user.ClickPage("Edit Questionnaire");
+              }},
+             {"Send Instant Message", "Administration > Send Instant Message... on P-630's live page",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow("P-630 Corrugated sheets auction");
+                user.ClickRow("Live Event");
+                user.WaitForPageText("(live)");
+                Menu(user, {"Administration", "Send Instant Message..."});
+              }},
+             {"User Properties", "Edit > Edit Properties on a user in Companies and Users",
+              [](TUser& user) {
+                OpenCompaniesAndUsers(user);
+                user.ClickRow("Buyer Ltd");
+                user.ClickRow("Tester, Tess");
+                Menu(user, {"Edit", "Edit Properties"});
+              },
+              {"Companies and Users"}},
+         });
+}
+
+TEST_F(WindowCensus, TheWorkspacesWindows) {
+  Census("workspaces",
+         {
+             {"Profile Administration", "File > Profile Administration... in Supplier Information Management",
+              [](TUser& user) {
+                ShowWorkspace(user, "Supplier Information Management");
+                user.WaitForRow("Steel suppliers");
+                user.ClickRow("Steel suppliers");
+                Menu(user, {"File", "Profile Administration..."});
+              }},
+             {"Contract Administration", "File > Contract Administration... in Contract Management",
+              [](TUser& user) { OpenContractAdministration(user); }},
+             {"Contract Type Editor", "Contract Types > Edit in Contract Administration",
+              [](TUser& user) {
+                OpenContractAdministration(user);
+                user.WaitForWindow("Contract Administration");
+                user.Click("Contract Types");
+                user.ClickRow("Master services agreement");
+                user.Click("Edit");
+              },
+              {"Contract Administration"}},
+             {"Contract Properties", "New Contract in Contract Management",
+              [](TUser& user) {
+                ShowWorkspace(user, "Contract Management");
+                user.Click("New Contract");
+              }},
+             {"Metric Administration", "Metric Administration... in Supplier Performance Management",
+              [](TUser& user) { OpenMetricAdministration(user); }},
+             {"Input Metric Properties", "New > Input Metric... in Metric Administration",
+              [](TUser& user) {
+                OpenMetricAdministration(user);
+                user.WaitForWindow("Metric Administration");
+                Menu(user, {"New", "Input Metric..."});
+              },
+              {"Metric Administration"}},
+             {"Scorecard Properties Wizard", "New Scorecard... in Supplier Performance Management",
+              [](TUser& user) {
+                ShowWorkspace(user, "Supplier Performance Management", true);
+                user.WaitForRow("My Scorecards");
+                user.Click("New Scorecard...");
+              }},
          });
 }
 
