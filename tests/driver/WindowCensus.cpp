@@ -208,6 +208,9 @@ QString InputText(QWidget* input) {
   if (auto* e = qobject_cast<QLineEdit*>(input)) return e->text();
   if (auto* e = qobject_cast<QTextEdit*>(input)) return e->toPlainText();
   if (auto* e = qobject_cast<QPlainTextEdit*>(input)) return e->toPlainText();
+  // What was typed, without the prefix and suffix a spin box shows around it ("3 min").
+  if (auto* e = qobject_cast<QSpinBox*>(input)) return e->cleanText();
+  if (auto* e = qobject_cast<QDoubleSpinBox*>(input)) return e->cleanText();
   if (auto* e = qobject_cast<QAbstractSpinBox*>(input)) return e->findChild<QLineEdit*>() ? e->findChild<QLineEdit*>()->text() : e->text();
   if (auto* e = qobject_cast<QComboBox*>(input)) return e->currentText();
   return {};
@@ -294,6 +297,20 @@ QAbstractButton* ButtonOf(QWidget* window, const std::vector<std::string>& capti
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
       if (b->isVisible() && b->isEnabled() && Plain(b->text()) == caption) return b;
   return nullptr;
+}
+
+// The answer to a question on the way out that saves nothing: "Close without saving?" is
+// affirmed, "Save the changes?" denied. None where the window asks no yes-or-no question.
+QAbstractButton* AnswerNotSaving(QWidget* window) {
+  if (!ButtonOf(window, {"Yes"}) && !ButtonOf(window, {"No"})) return nullptr;
+  QString question;
+  for (const std::string& t : shown_input::ShownTexts(window)) question += QString::fromStdString(t) + " ";
+  bool keepsNothing = false;
+  for (const char* phrase : {"without", "discard", "lose", "cancel all", "not be saved", "cancel your changes",
+                             "cancel any changes"})
+    keepsNothing = keepsNothing || question.contains(phrase, Qt::CaseInsensitive);
+  const bool offersSaving = !keepsNothing && question.contains("save", Qt::CaseInsensitive);
+  return offersSaving ? ButtonOf(window, {"No", "Discard", "Cancel"}) : ButtonOf(window, {"Yes", "OK"});
 }
 
 // Markup of the data shown as text: an entity or a tag where plain text belongs.
@@ -791,15 +808,8 @@ std::string CancelWindow(TUser& user, const std::string& caption) {
         std::string text;
         for (const std::string& t : shown_input::ShownTexts(modal)) text += t + " ";
         asked += census_parts::S(modal->windowTitle()) + ": " + text;
-        // "Close without saving?" is affirmed; "Save the changes?" is denied.
-        const QString question = QString::fromStdString(text);
-        const bool keepsNothing = question.contains("without", Qt::CaseInsensitive) ||
-                                  question.contains("discard", Qt::CaseInsensitive) ||
-                                  question.contains("lose", Qt::CaseInsensitive) ||
-                                  question.contains("cancel all", Qt::CaseInsensitive);
-        const bool offersSaving = !keepsNothing && question.contains("save", Qt::CaseInsensitive);
-        QAbstractButton* answer = offersSaving ? census_parts::ButtonOf(modal, {"No", "Discard", "Cancel"})
-                                               : census_parts::ButtonOf(modal, {"Yes", "OK", "No"});
+        QAbstractButton* answer = census_parts::AnswerNotSaving(modal);
+        if (!answer) answer = census_parts::ButtonOf(modal, {"Yes", "OK", "No"});
         if (answer) shown_input::Click(answer, answer->rect().center());
         else shown_input::Shortcut("Escape");
         return;
@@ -932,7 +942,9 @@ std::vector<std::string> AnswerWindowsOver(TUser& user, bool ok) {
       }
       std::vector<std::string> order = {"Cancel", "Close", "No"};
       if (ok && !again) order.insert(order.begin(), "OK");
-      if (QAbstractButton* answer = census_parts::ButtonOf(over, order)) {
+      QAbstractButton* answer = census_parts::AnswerNotSaving(over);
+      if (!answer) answer = census_parts::ButtonOf(over, order);
+      if (answer) {
         answered.push_back("\"" + title + "\": " + census_parts::Plain(answer->text()));
         shown_input::Click(answer, answer->rect().center());
       } else {

@@ -72,15 +72,14 @@ TEST_F(RandomWalk, AnswersEveryStepOfASeededWalk) {
     user_driver::TMainThreadWatch watch(user);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (int step = 1; std::chrono::steady_clock::now() < deadline; ++step) {
-      // What the last step opens may come a moment later (a page's link answers through the page):
-      // the walk looks until two looks a moment apart agree.
+      // What the last step opens may come a moment later (a page's link answers through the page,
+      // after a request): the walk looks until three looks over a second agree.
       user_driver::TOffered offered = user_driver::Offered(user);
-      for (int look = 0; look < 20; ++look) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      for (int look = 0, agreeing = 0; look < 30 && agreeing < 3; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         const user_driver::TOffered again = user_driver::Offered(user);
-        const bool same = again.WindowOver == offered.WindowOver && again.Over == offered.Over;
+        agreeing = again.WindowOver == offered.WindowOver && again.Over == offered.Over ? agreeing + 1 : 0;
         offered = again;
-        if (same) break;
       }
       std::string what;
       if (offered.WindowOver) {

@@ -262,4 +262,43 @@ TEST_F(WindowCensus, TheWorkspacesWindows) {
          });
 }
 
+TEST_F(WindowCensus, WindowsOfLiveEventsSurveysWorkflowAndLots) {
+  Census("more",
+         {
+             {"Submit a Proxy Bid", "Administration > Submit Proxy Bid... on P-620's Dutch live page",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow("P-620 Steel auction");
+                user.ClickRow("Live Event");
+                user.WaitForPageText("Steel tender auction (live)");
+                Menu(user, {"Administration", "Submit Proxy Bid..."});
+              }},
+             {"Survey Properties --  Step 1 of 2", "Create New Survey in Survey Management of P-101",
+              [](TUser& user) {
+                OnProject(user, P101, "P-101", {"Action", "Surveys..."});
+                user.WaitForWindow("Survey Management");
+                user.WaitForRow("Supplier qualification");
+                user.Click("Create New Survey. . .");
+              },
+              {"Survey Management"}},
+             {"Project Activity -- Preliminary bids", "Edit > Activity Attendees in Project Management of P-102",
+              [](TUser& user) {
+                OnProject(user, "P-102 Paper tender", "P-102", {"Action", "Project Management..."});
+                user.WaitForWindow("Project Management -- Project #");
+                user.ExpandRow("Activities");
+                user.ClickRow("Preliminary bids");
+                Menu(user, {"Edit", "Activity Attendees. . ."});
+              },
+              {"Project Management -- Project #"}},
+             {"Lot Group Properties", "a double click on a lot group in Lots and Items Setup of P-101",
+              [](TUser& user) {
+                OnProject(user, P101, "P-101", {"Action", "Lots and Items"});
+                user.WaitForWindow("Lots and Items Setup");
+                user.DoubleClickRow("Lot Group 1");
+              },
+              {"Lots and Items Setup"}},
+         });
+}
+
 }  // namespace
