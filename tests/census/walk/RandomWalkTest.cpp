@@ -141,4 +141,23 @@ TEST_F(RandomWalk, AnswersEveryStepOfASeededWalk) {
   });
 }
 
+// The watch is no formality: a main thread held for longer than the limit is reported with the
+// step it was held in, and one that turns freely is not.
+TEST_F(RandomWalk, TheWatchReportsAMainThreadHeldPastItsLimit) {
+  Session([](TUser& user) {
+    user_driver::TMainThreadWatch watch(user, 500);
+    watch.SetStep("at rest");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(watch.TakeStalls().empty());
+    watch.SetStep("held");
+    // below-user: the fault the watch exists to find, made on purpose
+    // Past the limit also where a sanitizer scales it five times.
+    user.LookAtShown([] { std::this_thread::sleep_for(std::chrono::milliseconds(3000)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<std::string> stalls = watch.TakeStalls();
+    ASSERT_EQ(stalls.size(), 1u);
+    EXPECT_EQ(stalls[0].rfind("held: ", 0), 0u) << stalls[0];
+  });
+}
+
 }  // namespace
