@@ -531,7 +531,7 @@ private:
       shown_input::Click(box, shown_input::ButtonClickRect(box).center());
     });
     ++FFigures.Boxes;
-    if (!Until(3000, [w, before] { return !w || qobject_cast<QCheckBox*>(w.data())->isChecked() != before; }))
+    if (!Until(1500, [w, before] { return !w || qobject_cast<QCheckBox*>(w.data())->isChecked() != before; }))
       FFigures.Notes.push_back(c.Name + ": kept its state on a click");
   }
 
@@ -615,7 +615,7 @@ private:
       });
       if (!clicked) continue;
       ++FFigures.Boxes;
-      if (!Until(3000, [at, cell, before] {
+      if (!Until(1500, [at, cell, before] {
             const QModelIndex index = at(cell);
             return !index.isValid() || index.data(Qt::CheckStateRole) != before;
           }))
@@ -645,8 +645,8 @@ private:
       return view && focus && focus != view && view->viewport()->isAncestorOf(focus);
     };
     if (!click(1)) return;
-    bool open = Until(1500, editorOpen);
-    if (!open && !AnswerInterruption(c.Name) && click(2)) open = Until(1500, editorOpen);
+    bool open = Until(1000, editorOpen);
+    if (!open && !AnswerInterruption(c.Name) && click(2)) open = Until(1000, editorOpen);
     if (!open) {
       if (!AnswerInterruption(c.Name))
         FFigures.Notes.push_back(c.Name + ": no editor opened on the cell in row " + std::to_string(row) +

@@ -301,4 +301,71 @@ TEST_F(WindowCensus, WindowsOfLiveEventsSurveysWorkflowAndLots) {
          });
 }
 
+TEST_F(WindowCensus, WindowsOfScorecardsCompaniesAndActivities) {
+  const auto openLogistics = [](TUser& user) {
+    ShowWorkspace(user, "Supplier Performance Management", true);
+    user.WaitForRow("My Scorecards");
+    user.ExpandRow("My Scorecards");
+    user.ExpandRow("SC-2026-02 - Logistics partner review");
+    user.ClickRow("SC-2026-02 - Logistics partner review");
+    user.WaitForPageText("Logistics partner review");
+  };
+  Census("scorecards",
+         {
+             {"Nordwerk Components GmbH", "Edit > Edit Properties on a company in Supplier Information Management",
+              [](TUser& user) {
+                ShowWorkspace(user, "Supplier Information Management");
+                user.WaitForRow("Steel suppliers");
+                user.ClickRow("Steel suppliers");
+                user.ClickRow("Nordwerk Components GmbH");
+                Menu(user, {"Edit", "Edit Properties. . ."});
+              }},
+             {"Reminders and Notifications", "Reminders... on a scorecard's page",
+              [openLogistics](TUser& user) {
+                openLogistics(user);
+                user.Click("Reminders...");
+              }},
+             {"Session Properties", "the session page's link Session properties",
+              [openLogistics](TUser& user) {
+                openLogistics(user);
+                user.ExpandRow("Sessions");
+                user.ClickRow("Second half 2026");
+                user.ClickPage("Session properties");
+              }},
+         });
+}
+
+TEST_F(WindowCensus, WindowsOfSurveyResponsesGraphsAndActivityTimes) {
+  Census("responses",
+         {
+             {"Survey Response Management", "the survey page's link View Responses",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow(P101);
+                user.ExpandRow("Surveys");
+                user.ClickRow("Site safety");
+                user.WaitForPageText("View Responses");
+                user.ClickPage("View Responses");
+              }},
+             {"Adjust Activity Times", "Edit > Adjust Activity Times in Project Management of P-102",
+              [](TUser& user) {
+                OnProject(user, "P-102 Paper tender", "P-102", {"Action", "Project Management..."});
+                user.WaitForWindow("Project Management -- Project #");
+                user.ExpandRow("Activities");
+                Menu(user, {"Edit", "Adjust Activity Times. . ."});
+              },
+              {"Project Management -- Project #"}},
+             {"Graph", "Administration > Graph Settings... on P-620's Dutch live page",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow("P-620 Steel auction");
+                user.ClickRow("Live Event");
+                user.WaitForPageText("Steel tender auction (live)");
+                Menu(user, {"Administration", "Graph Settings..."});
+              }},
+         });
+}
+
 }  // namespace
