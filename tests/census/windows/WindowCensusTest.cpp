@@ -205,6 +205,8 @@ TEST_F(WindowCensus, WindowsOpenedFromOtherWindowsAndTheTree) {
                 user.ExpandRow("P-630 Corrugated sheets auction");
                 user.ClickRow("Live Event");
                 user.WaitForPageText("(live)");
+                // The live page's commands follow what its poller reports.
+                ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Send Instant Message"));
                 Menu(user, {"Administration", "Send Instant Message..."});
               }},
              {"User Properties", "Edit > Edit Properties on a user in Companies and Users",
@@ -272,6 +274,8 @@ TEST_F(WindowCensus, WindowsOfLiveEventsSurveysWorkflowAndLots) {
                 user.ExpandRow("P-620 Steel auction");
                 user.ClickRow("Live Event");
                 user.WaitForPageText("Steel tender auction (live)");
+                // The live page's commands follow what its poller reports.
+                ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Submit Proxy Bid"));
                 Menu(user, {"Administration", "Submit Proxy Bid..."});
               }},
              {"Survey Properties --  Step 1 of 2", "Create New Survey in Survey Management of P-101",
@@ -363,6 +367,8 @@ TEST_F(WindowCensus, WindowsOfSurveyResponsesGraphsAndActivityTimes) {
                 user.ExpandRow("P-620 Steel auction");
                 user.ClickRow("Live Event");
                 user.WaitForPageText("Steel tender auction (live)");
+                // The live page's commands follow what its poller reports.
+                ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Graph Settings"));
                 Menu(user, {"Administration", "Graph Settings..."});
               }},
          });
