@@ -374,4 +374,30 @@ TEST_F(WindowCensus, WindowsOfSurveyResponsesGraphsAndActivityTimes) {
          });
 }
 
+TEST_F(WindowCensus, TheOptimisationWindows) {
+  const auto openAnalysis = [](TUser& user) {
+    OnProject(user, P101, "P-101", {"Action", "Optimization..."});
+    user.WaitForPageText("Items\t");
+  };
+  Census("optimisation",
+         {
+             {"Solver Options", "File > Solver Options... in the bid optimisation of P-101",
+              [openAnalysis](TUser& user) {
+                openAnalysis(user);
+                Menu(user, {"File", "Solver Options..."});
+              },
+              {"Analysis"}},
+             {"Scenario Properties", "Edit > Edit... on a scenario in the bid optimisation of P-101",
+              [openAnalysis](TUser& user) {
+                openAnalysis(user);
+                const std::string scenario = "At most two bidders, Bids Inc 30 %";
+                user.WaitForRow(scenario);
+                user.ExpandRow(scenario);
+                user.ClickRow(scenario);
+                Menu(user, {"Edit", "Edit..."});
+              },
+              {"Analysis"}},
+         });
+}
+
 }  // namespace
