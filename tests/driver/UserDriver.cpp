@@ -1752,6 +1752,43 @@ void TUser::ClickIntoPageEditor(TWhere where) {
   });
 }
 
+namespace {
+const char* const PageLinksScript = R"JS(
+(function () {
+  if (document.readyState !== 'complete') return null;
+  function norm(s) { return (s || '').replace(/[\s\u00a0]+/g, ' ').trim(); }
+  var names = [];
+  document.querySelectorAll('a, button, input[type=button], input[type=submit]').forEach(function (e) {
+    var r = e.getBoundingClientRect();
+    if (r.width <= 0 || r.height <= 0 || names.length >= 300) return;
+    var text = [norm(e.innerText), norm(e.value), norm(e.title), norm(e.alt)].filter(Boolean)[0];
+    if (text) names.push(text);
+  });
+  return names;
+})()
+)JS";
+}  // namespace
+
+std::vector<std::string> TUser::PageLinks(TWhere where) {
+  std::vector<std::string> links;
+  FImpl.Act(where, [&] {
+    links.clear();
+    const size_t count = FImpl.OnMain([] {
+      const std::vector<QWebEngineView*> views = PageViews();
+      for (QWebEngineView* view : views)
+        if (!PageAtRest(view)) throw TStepError("a page is still loading");
+      return views.size();
+    });
+    for (size_t which = 0; which < count; ++which) {
+      const QVariant found = FImpl.RunPageScript(PageLinksScript, which);
+      if (found.isNull()) throw TStepError("a page is still loading");
+      for (const QVariant& name : found.toList())
+        if (std::find(links.begin(), links.end(), S(name.toString())) == links.end()) links.push_back(S(name.toString()));
+    }
+  });
+  return links;
+}
+
 std::string TUser::PageText(TWhere where) {
   std::string text;
   FImpl.Step(where, [&] { text = S(FImpl.RunPageScript("document.body ? document.body.innerText : ''").toString()); });
@@ -2475,5 +2512,39 @@ void TUserRoad::Session(const std::function<void(TUser&)>& walk) {
   }
   if (HasFailure()) PrintSessionLog(logFile);
 }
+
+// --- For the censuses
+
+void TUser::LookAtShown(const std::function<void()>& look) { FImpl.OnMain(look); }
+
+namespace shown_input {
+
+void Click(QWidget* widget, QPoint at, int clicks) { PostClick(widget, at, clicks); }
+void Shortcut(const std::string& keys) { PostShortcut(keys); }
+void Text(const std::string& text) { PostText(QString::fromStdString(text)); }
+QRect ButtonClickRect(QAbstractButton* button) { return ClickRect(button); }
+std::vector<QWidget*> ReachableWindows() { return user_driver::ReachableWindows(); }
+
+// What the window shows besides what its edits hold (the user's own typing).
+std::vector<std::string> ShownTexts(QWidget* window) {
+  std::vector<std::string> texts;
+  const auto add = [&texts](const QString& text) {
+    if (!text.isEmpty()) texts.push_back(S(text));
+  };
+  add(window->windowTitle());
+  for (QLabel* l : Shown<QLabel>(window)) add(ShownText(l->text()));
+  for (QAbstractButton* b : Shown<QAbstractButton>(window)) add(b->text());
+  for (QGroupBox* g : Shown<QGroupBox>(window)) add(g->title());
+  for (QTabBar* bar : Shown<QTabBar>(window))
+    for (int i = 0; i < bar->count(); ++i) add(bar->tabText(i));
+  for (QAbstractItemView* view : Shown<QAbstractItemView>(window))
+    ForShownRows(view, [&](const QModelIndex& index) {
+      add(CellShown(index));
+      return texts.size() > 20000;
+    });
+  return texts;
+}
+
+}  // namespace shown_input
 
 }  // namespace user_driver

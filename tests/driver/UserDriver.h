@@ -36,6 +36,11 @@
 #include <sys/types.h>
 #include <vector>
 
+class QAbstractButton;
+class QPoint;
+class QRect;
+class QWidget;
+
 namespace user_driver {
 
 using TWhere = std::source_location;
@@ -192,6 +197,9 @@ public:
   // The same as ClickPage in the page shown in the docked or floating panel of that caption
   // ("ItemBids") only, where the main page shows the same text.
   void ClickPanelPage(const std::string& panel, const std::string& text, TWhere where = TWhere::current());
+  // The texts of the links and buttons the shown pages offer (each once), the main page's first, as
+  // a user reads what there is to click; waits until the pages have loaded.
+  std::vector<std::string> PageLinks(TWhere where = TWhere::current());
   // The main page's rendered text.
   std::string PageText(TWhere where = TWhere::current());
   // The rendered text of the page shown in the docked panel of that caption ("Navigation").
@@ -261,6 +269,11 @@ public:
   // lock). The walk ends there; the next Session() is the restart after the crash.
   [[noreturn]] void Crash(TWhere where = TWhere::current());
 
+  // --- For the censuses (tests/driver/WindowCensus.h), which list what a shown window holds before
+  // acting on it through the input below: runs look on the main thread once the input posted before
+  // it has been delivered, and raises what look raised. A look reads; it never acts.
+  void LookAtShown(const std::function<void()>& look);
+
   class TImpl;
   explicit TUser(TImpl& impl) : FImpl(impl) {}
 
@@ -317,5 +330,20 @@ private:
   void SetStandInRunning(bool running);
   void AnswerStandInRequest();
 };
+
+// Input through the window system for the censuses, as the steps above post it (main thread only,
+// inside a look): a click at a place of a widget, a key or shortcut in QKeySequence's portable form,
+// text key by key, each delivered later by the event loop.
+namespace shown_input {
+void Click(QWidget* widget, QPoint at, int clicks = 1);
+void Shortcut(const std::string& keys);
+void Text(const std::string& text);
+// Where a user clicks a button: a check box or radio button on its mark, any other in its middle.
+QRect ButtonClickRect(QAbstractButton* button);
+// The windows a user can reach now: an open popup, else a modal dialog, else every shown window.
+std::vector<QWidget*> ReachableWindows();
+// Every text a window shows, as a user reads it (captions, labels, buttons, rows, cells, tabs).
+std::vector<std::string> ShownTexts(QWidget* window);
+}  // namespace shown_input
 
 }  // namespace user_driver

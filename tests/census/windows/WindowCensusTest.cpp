@@ -1,0 +1,403 @@
+// The census of the program's windows on the sample subdomain: each window is opened through the
+// menu, tool button, tree node or page link a user opens it by, walked control by control (every
+// edit typed into, every check box clicked on its mark, every drop-down opened and an item picked,
+// every grid cell's editor opened, every tab shown) and cancelled. Nothing may crash, the main thread
+// may not stall, a typed value shows back as typed, no text shows markup, and a second session that
+// opens the window again sees what the first saw before it typed: Cancel kept the stored object.
+// Each group writes its table to the build folder (window-census/<group>.tsv).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/TestPaths.h"
+#include "tests/driver/UserDriver.h"
+#include "tests/driver/WindowCensus.h"
+#include "tests/roads/RoadSteps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using road_steps::OpenProject;
+using user_driver::TUser;
+
+struct TEntry {
+  const char* Window;  // a part of its caption
+  const char* EntryPoint;
+  std::function<void(TUser&)> Open;
+  // The windows the entry point passed through, closed again after the census's window (by Cancel).
+  std::vector<std::string> Through = {};
+};
+
+void Menu(TUser& user, const std::vector<std::string>& path) { user.ChooseMenu(path); }
+
+void OnProject(TUser& user, const std::string& row, const std::string& id, const std::vector<std::string>& menu) {
+  OpenProject(user, row, id);
+  user.ChooseMenu(menu);
+}
+
+void OnConnection(TUser& user) {
+  user.ClickRow("Local stand-in");
+  user.WaitForPageText("Subdomain version");
+}
+
+const std::string P101 = "P-101 Steel tender";
+
+// A workspace's tab; the last one lies past the tab bar's right edge until the bar is scrolled.
+void ShowWorkspace(TUser& user, const std::string& workspace, bool last = false) {
+  if (last && user.ControlShown("Scroll Right") && user.IsEnabled("Scroll Right")) user.Click("Scroll Right");
+  user.Click(workspace);
+}
+
+void OpenCompaniesAndUsers(TUser& user) {
+  OnConnection(user);
+  Menu(user, {"Action", "Companies and Users"});
+  user.WaitForWindow("Companies and Users");
+}
+
+void OpenMetricAdministration(TUser& user) {
+  ShowWorkspace(user, "Supplier Performance Management", true);
+  user.WaitForRow("My Scorecards");
+  user.Click("Metric Administration...");
+}
+
+void OpenContractAdministration(TUser& user) {
+  ShowWorkspace(user, "Contract Management");
+  Menu(user, {"File", "Contract Administration..."});
+}
+
+class WindowCensus : public user_driver::TUserRoad {
+protected:
+  void Census(const std::string& group, const std::vector<TEntry>& entries) {
+    const std::string table = std::string(test_paths::BuiltPath("census")) + "/" + group + ".tsv";
+    fs::create_directories(fs::path(table).parent_path());
+    fs::remove(table);
+    const std::string states = Folder() + "/states";
+    fs::create_directories(states);
+
+    Session([&](TUser& user) {
+      user_driver::TMainThreadWatch watch(user);
+      for (size_t i = 0; i < entries.size(); ++i) {
+        const TEntry& entry = entries[i];
+        watch.SetStep(std::string("opening ") + entry.Window + " by " + entry.EntryPoint);
+        entry.Open(user);
+        user.WaitForWindow(entry.Window);
+        std::ofstream(states + "/" + std::to_string(i), std::ios::binary) << user_driver::WindowState(user, entry.Window);
+        const user_driver::TWindowFigures figures = user_driver::WalkWindow(user, entry.Window, watch);
+        watch.SetStep(std::string("cancelling ") + entry.Window);
+        const std::string asked = user_driver::CancelWindow(user, entry.Window);
+        user_driver::TWindowFigures row = figures;
+        if (!asked.empty()) row.Notes.push_back("Cancel asked " + asked);
+        for (const std::string& stall : watch.TakeStalls()) row.Faults.push_back(stall);
+        user_driver::AppendCensusRow(table, entry.Window, entry.EntryPoint, row);
+        for (const std::string& fault : row.Faults) ADD_FAILURE() << entry.Window << ": " << fault;
+        for (const std::string& through : entry.Through) user_driver::CancelWindow(user, through);
+      }
+    });
+    Session([&](TUser& user) {
+      for (size_t i = 0; i < entries.size(); ++i) {
+        const TEntry& entry = entries[i];
+        entry.Open(user);
+        user.WaitForWindow(entry.Window);
+        const std::string again = user_driver::WindowState(user, entry.Window);
+        std::ifstream in(states + "/" + std::to_string(i), std::ios::binary);
+        std::stringstream before;
+        before << in.rdbuf();
+        EXPECT_EQ(again, before.str()) << entry.Window << " shows other values after the census's Cancel";
+        user_driver::CancelWindow(user, entry.Window);
+        for (const std::string& through : entry.Through) user_driver::CancelWindow(user, through);
+      }
+    });
+  }
+};
+
+TEST_F(WindowCensus, TheConnectionsWindows) {
+  Census("connection",
+         {
+             {"Bidvane Connection Properties", "the connection page's link Connection properties",
+              [](TUser& user) {
+                OnConnection(user);
+                user.ClickPage("Connection properties");
+              }},
+             {"Subdomain Options", "Administration > Subdomain Options",
+              [](TUser& user) { Menu(user, {"Administration", "Subdomain Options"}); }},
+             {"Report Manager", "Administration > Report Manager",
+              [](TUser& user) { Menu(user, {"Administration", "Report Manager"}); }},
+             {"Document Library", "Administration > Document Library",
+              [](TUser& user) { Menu(user, {"Administration", "Document Library"}); }},
+             {"Permissions and Roles", "Companies and Users' File > Permissions and Roles",
+              [](TUser& user) {
+                OpenCompaniesAndUsers(user);
+                Menu(user, {"File", "Permissions and Roles"});
+              },
+              {"Companies and Users"}},
+             {"Companies and Users", "Action > Companies and Users",
+              [](TUser& user) {
+                OnConnection(user);
+                Menu(user, {"Action", "Companies and Users"});
+              }},
+             {"Project Wizard", "Action > Create Project",
+              [](TUser& user) {
+                OnConnection(user);
+                Menu(user, {"Action", "Create Project"});
+              }},
+         });
+}
+
+TEST_F(WindowCensus, AProjectsWindows) {
+  Census("project",
+         {
+             {"Project Fields Setup", "Action > Project Fields on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Project Fields"}); }},
+             {"Project Attendee Setup", "Action > Project Attendees on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Project Attendees"}); }},
+             {"Lots and Items Setup", "Action > Lots and Items on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Lots and Items"}); }},
+             {"Bid Management", "Action > Bid Management on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Bid Management"}); }},
+             {"Award Management", "Action > Award Management on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Award Management"}); }},
+             {"Audit Log", "Action > View Audit Log on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "View Audit Log"}); }},
+             {"Survey Management", "Action > Surveys... on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Surveys..."}); }},
+         });
+}
+
+TEST_F(WindowCensus, WindowsOpenedFromOtherWindowsAndTheTree) {
+  Census("details",
+         {
+             {"Bid Properties", "a double click on a bid in Bid Management of P-610",
+              [](TUser& user) {
+                OnProject(user, "P-610 Packaging tender", "P-610", {"Action", "Bid Management"});
+                user.WaitForWindow("Bid Management");
+                user.WaitForRow("$220.00");
+                user.DoubleClickRow("$220.00");
+              },
+              {"Bid Management"}},
+             {"Attendee Properties", "a double click on an attendee in Project Attendee Setup of P-101",
+              [](TUser& user) {
+                OnProject(user, P101, "P-101", {"Action", "Project Attendees"});
+                user.WaitForWindow("Project Attendee Setup");
+                user.DoubleClickRow("Bidder, Bea");
+              },
+              {"Project Attendee Setup"}},
+             {"Project Management -- Project #P-102", "Action > Project Management... on P-102",
+              [](TUser& user) { OnProject(user, "P-102 Paper tender", "P-102", {"Action", "Project Management..."}); }},
+             {"Survey Editor - Supplier qualification", "the survey page's link Edit Questionnaire",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow(P101);
+                user.ExpandRow("Surveys");
+                user.ClickRow("Supplier qualification");
+                user.ClickPage("Edit Questionnaire");
+              }},
+             {"Send Instant Message", "Administration > Send Instant Message... on P-630's live page",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow("P-630 Corrugated sheets auction");
+                user.ClickRow("Live Event");
+                user.WaitForPageText("(live)");
+                // The live page's commands follow what its poller reports.
+                ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Send Instant Message"));
+                Menu(user, {"Administration", "Send Instant Message..."});
+              }},
+             {"User Properties", "Edit > Edit Properties on a user in Companies and Users",
+              [](TUser& user) {
+                OpenCompaniesAndUsers(user);
+                user.ClickRow("Buyer Ltd");
+                user.ClickRow("Tester, Tess");
+                Menu(user, {"Edit", "Edit Properties"});
+              },
+              {"Companies and Users"}},
+         });
+}
+
+TEST_F(WindowCensus, TheWorkspacesWindows) {
+  Census("workspaces",
+         {
+             {"Profile Administration", "File > Profile Administration... in Supplier Information Management",
+              [](TUser& user) {
+                ShowWorkspace(user, "Supplier Information Management");
+                user.WaitForRow("Steel suppliers");
+                user.ClickRow("Steel suppliers");
+                Menu(user, {"File", "Profile Administration..."});
+              }},
+             {"Contract Administration", "File > Contract Administration... in Contract Management",
+              [](TUser& user) { OpenContractAdministration(user); }},
+             {"Contract Type Editor", "Contract Types > Edit in Contract Administration",
+              [](TUser& user) {
+                OpenContractAdministration(user);
+                user.WaitForWindow("Contract Administration");
+                user.Click("Contract Types");
+                user.ClickRow("Master services agreement");
+                user.Click("Edit");
+              },
+              {"Contract Administration"}},
+             {"Contract Properties", "New Contract in Contract Management",
+              [](TUser& user) {
+                ShowWorkspace(user, "Contract Management");
+                user.Click("New Contract");
+              }},
+             {"Metric Administration", "Metric Administration... in Supplier Performance Management",
+              [](TUser& user) { OpenMetricAdministration(user); }},
+             {"Input Metric Properties", "New > Input Metric... in Metric Administration",
+              [](TUser& user) {
+                OpenMetricAdministration(user);
+                user.WaitForWindow("Metric Administration");
+                Menu(user, {"New", "Input Metric..."});
+              },
+              {"Metric Administration"}},
+             {"Scorecard Properties Wizard", "New Scorecard... in Supplier Performance Management",
+              [](TUser& user) {
+                ShowWorkspace(user, "Supplier Performance Management", true);
+                user.WaitForRow("My Scorecards");
+                user.Click("New Scorecard...");
+              }},
+         });
+}
+
+TEST_F(WindowCensus, WindowsOfLiveEventsSurveysWorkflowAndLots) {
+  Census("more",
+         {
+             {"Submit a Proxy Bid", "Administration > Submit Proxy Bid... on P-620's Dutch live page",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow("P-620 Steel auction");
+                user.ClickRow("Live Event");
+                user.WaitForPageText("Steel tender auction (live)");
+                // The live page's commands follow what its poller reports.
+                ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Submit Proxy Bid"));
+                Menu(user, {"Administration", "Submit Proxy Bid..."});
+              }},
+             {"Survey Properties --  Step 1 of 2", "Create New Survey in Survey Management of P-101",
+              [](TUser& user) {
+                OnProject(user, P101, "P-101", {"Action", "Surveys..."});
+                user.WaitForWindow("Survey Management");
+                user.WaitForRow("Supplier qualification");
+                user.Click("Create New Survey. . .");
+              },
+              {"Survey Management"}},
+             {"Project Activity -- Preliminary bids", "Edit > Activity Attendees in Project Management of P-102",
+              [](TUser& user) {
+                OnProject(user, "P-102 Paper tender", "P-102", {"Action", "Project Management..."});
+                user.WaitForWindow("Project Management -- Project #");
+                user.ExpandRow("Activities");
+                user.ClickRow("Preliminary bids");
+                Menu(user, {"Edit", "Activity Attendees. . ."});
+              },
+              {"Project Management -- Project #"}},
+             {"Lot Group Properties", "a double click on a lot group in Lots and Items Setup of P-101",
+              [](TUser& user) {
+                OnProject(user, P101, "P-101", {"Action", "Lots and Items"});
+                user.WaitForWindow("Lots and Items Setup");
+                user.DoubleClickRow("Lot Group 1");
+              },
+              {"Lots and Items Setup"}},
+         });
+}
+
+TEST_F(WindowCensus, WindowsOfScorecardsCompaniesAndActivities) {
+  const auto openLogistics = [](TUser& user) {
+    ShowWorkspace(user, "Supplier Performance Management", true);
+    user.WaitForRow("My Scorecards");
+    user.ExpandRow("My Scorecards");
+    user.ExpandRow("SC-2026-02 - Logistics partner review");
+    user.ClickRow("SC-2026-02 - Logistics partner review");
+    user.WaitForPageText("Logistics partner review");
+  };
+  Census("scorecards",
+         {
+             {"Nordwerk Components GmbH", "Edit > Edit Properties on a company in Supplier Information Management",
+              [](TUser& user) {
+                ShowWorkspace(user, "Supplier Information Management");
+                user.WaitForRow("Steel suppliers");
+                user.ClickRow("Steel suppliers");
+                user.ClickRow("Nordwerk Components GmbH");
+                Menu(user, {"Edit", "Edit Properties. . ."});
+              }},
+             {"Reminders and Notifications", "Reminders... on a scorecard's page",
+              [openLogistics](TUser& user) {
+                openLogistics(user);
+                user.Click("Reminders...");
+              }},
+             {"Session Properties", "the session page's link Session properties",
+              [openLogistics](TUser& user) {
+                openLogistics(user);
+                user.ExpandRow("Sessions");
+                user.ClickRow("Second half 2026");
+                user.ClickPage("Session properties");
+              }},
+         });
+}
+
+TEST_F(WindowCensus, WindowsOfSurveyResponsesGraphsAndActivityTimes) {
+  Census("responses",
+         {
+             {"Survey Response Management", "the survey page's link View Responses",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow(P101);
+                user.ExpandRow("Surveys");
+                user.ClickRow("Site safety");
+                user.WaitForPageText("View Responses");
+                user.ClickPage("View Responses");
+              }},
+             {"Adjust Activity Times", "Edit > Adjust Activity Times in Project Management of P-102",
+              [](TUser& user) {
+                OnProject(user, "P-102 Paper tender", "P-102", {"Action", "Project Management..."});
+                user.WaitForWindow("Project Management -- Project #");
+                user.ExpandRow("Activities");
+                Menu(user, {"Edit", "Adjust Activity Times. . ."});
+              },
+              {"Project Management -- Project #"}},
+             {"Graph", "Administration > Graph Settings... on P-620's Dutch live page",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow("P-620 Steel auction");
+                user.ClickRow("Live Event");
+                user.WaitForPageText("Steel tender auction (live)");
+                // The live page's commands follow what its poller reports.
+                ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Graph Settings"));
+                Menu(user, {"Administration", "Graph Settings..."});
+              }},
+         });
+}
+
+TEST_F(WindowCensus, TheOptimisationWindows) {
+  const auto openAnalysis = [](TUser& user) {
+    OnProject(user, P101, "P-101", {"Action", "Optimization..."});
+    user.WaitForPageText("Items\t");
+  };
+  Census("optimisation",
+         {
+             {"Solver Options", "File > Solver Options... in the bid optimisation of P-101",
+              [openAnalysis](TUser& user) {
+                openAnalysis(user);
+                Menu(user, {"File", "Solver Options..."});
+              },
+              {"Analysis"}},
+             {"Scenario Properties", "Edit > Edit... on a scenario in the bid optimisation of P-101",
+              [openAnalysis](TUser& user) {
+                openAnalysis(user);
+                const std::string scenario = "At most two bidders, Bids Inc 30 %";
+                user.WaitForRow(scenario);
+                user.ExpandRow(scenario);
+                user.ClickRow(scenario);
+                Menu(user, {"Edit", "Edit..."});
+              },
+              {"Analysis"}},
+         });
+}
+
+}  // namespace
