@@ -351,9 +351,12 @@ void TFormTarvixBrowser::FormShow() {
 void TFormTarvixBrowser::InitializeView() {
   UpdateCaption();
   FrameQuarnelTreeView->InitializeTree();
-  AutoConnect();
+  // The saved layout and options (read with the tree) before signing in: that waits on the
+  // service and may ask for a password, the window showing meanwhile, and the connections file
+  // it saves keeps them.
   LoadUserOptions();
   LoadLayout();
+  AutoConnect();
   UpdateSecurityStatus();
 }
 
