@@ -1575,6 +1575,8 @@ void TUser::ClickCell(const std::string& rowCaption, int column, TWhere where) {
       const TRow row = RequireRow(rowCaption);
       const QModelIndex index = row.Index.siblingAtColumn(column);
       if (!index.isValid()) throw TStepError("the row \"" + rowCaption + "\" has no column " + std::to_string(column));
+      // The cell itself into sight, as a user scrolls a wide grid to the column first.
+      row.View->scrollTo(index);
       PostClick(row.View->viewport(), row.View->visualRect(index).center());
     });
   });
@@ -2019,6 +2021,17 @@ void TUser::WaitForRow(const std::string& caption, int ms, TWhere where) {
         FindRow("\x01", true, &shown);
         return Join(shown);
       });
+}
+
+void TUser::WaitForCellText(const std::string& rowCaption, int column, const std::string& text, int ms, TWhere where) {
+  const auto shownText = [rowCaption, column]() -> std::string {
+    const TRow row = FindRow(rowCaption);
+    return row.View ? S(CellShown(row.Index.siblingAtColumn(column))) : std::string();
+  };
+  FImpl.WaitUntil(
+      "the cell in column " + std::to_string(column) + " of \"" + rowCaption + "\" to show \"" + text + "\"", ms, where,
+      [shownText, text] { return Same(QString::fromStdString(shownText()), text); },
+      [shownText] { return "\"" + shownText() + "\""; });
 }
 
 namespace {

@@ -229,6 +229,10 @@ public:
   void WaitForText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
   void WaitForTextGone(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
   void WaitForRow(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());
+  // Until the cell in that column of the row found by its caption shows the text, as a user sees a
+  // row redrawn once the program has done what a click in it started.
+  void WaitForCellText(const std::string& rowCaption, int column, const std::string& text, int ms = WaitMs,
+                       TWhere where = TWhere::current());
   void WaitForStatusText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
   std::vector<std::string> WindowCaptions();
   std::string StatusText();

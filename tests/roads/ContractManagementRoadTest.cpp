@@ -5,7 +5,8 @@
 // contracts at once; a contract read and tagged and a column hidden, kept for
 // the next session; a search written in the search grid by mouse is saved, found again in the
 // next session, and a run of it that the service fails shows its failure where the list's count
-// stood, under the saved search's own breadcrumb.
+// stood, under the saved search's own breadcrumb; a supplier's own user added as a contract
+// attendee with the suppliers' contract role.
 
 #include <gtest/gtest.h>
 
@@ -421,6 +422,51 @@ TEST_F(ContractManagementRoad, ASavedSearchAndAFolderDeletedFromTheTreesMenuAreG
     user.ExpandRow("My Contracts");
     user.ExpandRow("Inbox");
     EXPECT_FALSE(user.RowShown(folder));
+
+// A supplier's own user added as an attendee in a sample contract's properties, picked in the
+// company picker, takes the suppliers' contract role; the next session's page of the contract
+// lists him under his company's party.
+TEST_F(ContractManagementRoad, ASuppliersUserAddedAsAnAttendeeHoldsTheSuppliersRoleInTheNextSession) {
+  const std::string sample = "Credit Pack Ltd. - label printing 2026";
+  const auto openSample = [&](TUser& user) {
+    OpenContractManagement(user);
+    user.ExpandRow("All Contracts");
+    user.ClickRow("Inbox");
+    user.TypeInto("Search:", "label printing");
+    user.ClickRow(sample);
+    user.WaitForPageText("Contract Type\tMaster services agreement");
+  };
+  Session([&](TUser& user) {
+    openSample(user);
+    user.ChooseMenu({"Edit", "Edit Contract..."});
+    user.WaitForWindow("Contract Properties");
+    user.Click("Next >");
+    user.WaitForRow("Cal Credit");
+    user.Click("Add Attendee...");
+    user.WaitForWindow("Companies and Users");
+    user.WaitForRow("Steel suppliers");
+    user.ClickRow("Steel suppliers");
+    user.ClickRow("Nordwerk Components GmbH");
+    user.WaitForRow("Keller, Jonas");
+    user.ClickRow("Keller, Jonas");
+    user.Click("OK");
+    user.WaitForWindowGone("Companies and Users");
+    user.WaitForRow("Jonas Keller");
+    EXPECT_TRUE(user.RowShown("Nordwerk Components GmbH")) << "his company's party is made";
+    EXPECT_EQ(user.CellText("Jonas Keller", 6), "Contract Supplier");
+    user.Click("Finish");
+    user.WaitForWindowGone("Contract Properties");
+  });
+  Session([&](TUser& user) {
+    openSample(user);
+    user.WaitForPageText("Nordwerk Components GmbH\tJonas Keller");
+    user.ChooseMenu({"Edit", "Edit Contract..."});
+    user.WaitForWindow("Contract Properties");
+    user.Click("Next >");
+    user.WaitForRow("Jonas Keller");
+    EXPECT_EQ(user.CellText("Jonas Keller", 6), "Contract Supplier");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Contract Properties");
   });
 }
 

@@ -1,7 +1,8 @@
 // Roads through the shared input mechanisms, each where a user meets it on the sample subdomain:
 // a tick in the activity editor's attendee list, a link clicked in the workflow window's page,
 // a refused OK on Reminder Properties, decimals typed into the optimisation's number fields, and
-// the search grid's Operator drop-down in the contract search and the supplier network window.
+// the search grid's Operator drop-down in the contract search, the supplier network window and the
+// supplier workspace's search panel.
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,31 @@ TEST_F(InputMechanismsRoad, TheSearchGridsOperatorTakesContainsByMouseInTheSuppl
     user.WaitForRow("Nordwerk Components GmbH");
     user.CloseWindow("Quarnel Dezuveze Zazazaroz");
     user.WaitForWindowGone("Quarnel Dezuveze Zazazaroz");
+  });
+}
+
+// The same clause in the supplier workspace's own search panel, whose field list also holds the
+// profiles' status fields: the folder's companies give way to what the clause finds.
+TEST_F(InputMechanismsRoad, TheSearchGridsOperatorTakesContainsByMouseInTheSupplierWorkspace) {
+  Session([](TUser& user) {
+    user.Click("Supplier Information Management");
+    user.WaitForRow("Steel suppliers");
+    user.ClickRow("Steel suppliers");
+    user.WaitForRow("Nordwerk Components GmbH");
+    EXPECT_FALSE(user.RowShown("Rhein Logistik AG"));
+    // The search panel is shown with the workspace.
+    user.Click("Companies");
+    user.ClickCell("<click to select>", 3);
+    user.ChooseListItem("Company Name");
+    user.ClickCell("Company Name", 4);
+    user.ChooseListItem("contains");
+    EXPECT_EQ(user.CellText("Company Name", 4), "contains");
+    user.ClickCell("Company Name", 5);
+    user.Type("ein Logis");
+    user.Press("Return");
+    user.Click("Execute");
+    user.WaitForRow("Rhein Logistik AG");
+    user.WaitForTextGone("Nordwerk Components GmbH");
   });
 }
 

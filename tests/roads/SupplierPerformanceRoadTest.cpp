@@ -6,7 +6,8 @@
 // session page's links, a submission viewed and taken back in "Manage Evaluations", a session
 // renamed in "Manage Sessions", a reminder written in the reminders window, the reports window's
 // page exported to a workbook and a document (read back with openpyxl and python-docx) and the
-// subjects' reports to an archive, and a scorecard deleted.
+// subjects' reports to an archive, a subject picked in the company picker, a subject's user
+// ticked for a self-assessment, and a scorecard deleted.
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,23 @@ protected:
     user.ExpandRow("Sessions");
     user.ClickRow("Second half 2026");
     user.WaitForPageText("Manage evaluations");
+  }
+  // The logistics scorecard's properties wizard, opened from its editor.
+  static void OpenLogisticsProperties(TUser& user) {
+    OpenLogistics(user);
+    user.Click("Edit Scorecard...");
+    user.WaitForWindow("Scorecard Editor: SC-2026-02 - Logistics partner review");
+    user.Click("Scorecard Properties...");
+    user.WaitForWindow("Scorecard Properties Wizard");
+  }
+  // Finish on the wizard's last page, then the editor saved and closed.
+  static void FinishAndSave(TUser& user) {
+    while (!user.ControlShown("Finish")) user.Click("Next >");
+    user.Click("Finish");
+    user.WaitForWindowGone("Scorecard Properties Wizard");
+    user.Click("Save");
+    user.CloseWindow("Scorecard Editor");
+    user.WaitForWindowGone("Scorecard Editor");
   }
   static bool HasColumn(TUser& user, const std::string& caption) {
     const std::vector<std::string> columns = user.ColumnCaptions();
@@ -472,6 +490,77 @@ TEST_F(SupplierPerformanceRoad, ASessionRenamedInManageSessionsShowsItsNameInThe
   });
 }
 
+// A company picked in the company picker the wizard's "Add..." opens becomes a subject of the
+// logistics scorecard; the next session's subjects page lists it beside the sample's two.
+TEST_F(SupplierPerformanceRoad, ASubjectPickedInTheCompanyPickerIsListedInTheNextSession) {
+  static constexpr const char* Nordwerk = "Nordwerk Components GmbH";
+  Session([](TUser& user) {
+    OpenLogisticsProperties(user);
+    user.Click("Next >");
+    user.WaitForRow("Atlas Freight");
+    EXPECT_FALSE(user.RowShown(Nordwerk));
+    user.Click("Add...");
+    user.WaitForWindow("Companies and Users");
+    user.WaitForRow("Steel suppliers");
+    user.ClickRow("Steel suppliers");
+    user.ClickRow(Nordwerk);
+    user.Click("OK");
+    user.WaitForWindowGone("Companies and Users");
+    user.WaitForRow(Nordwerk);
+    EXPECT_TRUE(user.RowShown("Rhein Logistik AG"));
+    FinishAndSave(user);
+  });
+  Session([](TUser& user) {
+    OpenLogistics(user);
+    user.ClickRow("Subjects");
+    user.WaitForPageText(Nordwerk);
+    const std::string page = user.PageText();
+    EXPECT_NE(page.find("Atlas Freight"), std::string::npos) << page;
+    EXPECT_NE(page.find("Rhein Logistik AG"), std::string::npos) << page;
+  });
+}
+
+// A subject's own user ticked in "Self-Assessments..." is an attendee with the self-assessment
+// role; the next session's attendees page lists her beside the sample's self-assessor.
+TEST_F(SupplierPerformanceRoad, ASubjectsUserTickedForASelfAssessmentIsAnAttendeeInTheNextSession) {
+  Session([](TUser& user) {
+    OpenLogisticsProperties(user);
+    user.Click("3. Attendees");
+    user.WaitForRow("Lena Brandt");
+    EXPECT_FALSE(user.RowShown("Rosa Atlas"));
+    user.Click("Self-Assessments...");
+    user.WaitForWindow("Self-Assessment Attendees");
+    user.WaitForRow("Rosa Atlas");
+    EXPECT_TRUE(user.RowChecked("Lena Brandt")) << "the sample's self-assessor";
+    EXPECT_FALSE(user.RowChecked("Rosa Atlas"));
+    user.ClickRowCheck("Rosa Atlas");
+    EXPECT_TRUE(user.RowChecked("Rosa Atlas"));
+    // The role is chosen once her user is known: the row shows it a moment after the tick.
+    user.WaitForCellText("Rosa Atlas", 2, "Scorecard Supplier");
+    user.Click("OK");
+    user.WaitForWindowGone("Self-Assessment Attendees");
+    user.WaitForRow("Rosa Atlas");
+    EXPECT_EQ(user.CellText("Rosa Atlas", 2), "Scorecard Supplier");
+    FinishAndSave(user);
+  });
+  Session([](TUser& user) {
+    OpenLogistics(user);
+    user.ClickRow("Attendees");
+    user.WaitForPageText("Rosa Atlas");
+    EXPECT_NE(user.PageText().find("Lena Brandt"), std::string::npos) << user.PageText();
+    user.Click("Edit Scorecard...");
+    user.WaitForWindow("Scorecard Editor: SC-2026-02 - Logistics partner review");
+    user.Click("Scorecard Properties...");
+    user.WaitForWindow("Scorecard Properties Wizard");
+    user.Click("3. Attendees");
+    user.WaitForRow("Rosa Atlas");
+    EXPECT_EQ(user.CellText("Rosa Atlas", 2), "Scorecard Supplier");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Scorecard Properties Wizard");
+    user.CloseWindow("Scorecard Editor");
+    user.WaitForWindowGone("Scorecard Editor");
+  });
+}
 // A scorecard deleted from the module's Edit menu is gone from the tree at once and in the next
 // session; the other scorecard stays.
 TEST_F(SupplierPerformanceRoad, AScorecardDeletedOnTheModuleTabIsGoneInTheNextSession) {
