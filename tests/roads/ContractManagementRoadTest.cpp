@@ -422,6 +422,8 @@ TEST_F(ContractManagementRoad, ASavedSearchAndAFolderDeletedFromTheTreesMenuAreG
     user.ExpandRow("My Contracts");
     user.ExpandRow("Inbox");
     EXPECT_FALSE(user.RowShown(folder));
+  });
+}
 
 // A supplier's own user added as an attendee in a sample contract's properties, picked in the
 // company picker, takes the suppliers' contract role; the next session's page of the contract
