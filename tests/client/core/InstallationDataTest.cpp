@@ -194,6 +194,9 @@ TEST_P(InstallationPages, SampleAnswersBecomeCleanPages) {
   ASSERT_FALSE(element.IsEmpty());
   const std::string stylesheet = StylesheetOf(element.NodeName());
   ASSERT_FALSE(stylesheet.empty()) << element.NodeName();
+  // Shown as the tree shows it: every entry below has its node (a page offers no link to an entry
+  // without one).
+  for (const TXMLNode& entry : element.SelectNodes(".//*")) entry.SetAttribute("treenode", "true");
   const std::string html = ShowThrough(stylesheet, element);
   EXPECT_EQ(Joined(HtmlErrors(html)), "") << html;
   EXPECT_NE(html.find("name=\"ActionForm\""), std::string::npos);
