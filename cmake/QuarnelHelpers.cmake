@@ -111,6 +111,41 @@ ${rows}  };
   target_sources(${target} PRIVATE ${unit})
 endfunction()
 
+# quarnel_add_road_test(name SOURCES ... [SHARDS n] [LABELS ...] [ENVIRONMENT ...] [SHOTS folder]
+# [PATHS name path ...]): a test program walked on the user's driver over the real program, the
+# stand-in binary and its helpers. LABELS gain webengine where they lack it; SHOTS (the failed steps' screenshots)
+# defaults to road-shots in the current build folder; PATHS adds its own BuiltPath names.
+function(quarnel_add_road_test name)
+  cmake_parse_arguments(ARG "" "SHARDS;SHOTS" "SOURCES;LABELS;ENVIRONMENT;PATHS" ${ARGN})
+  if(NOT ARG_SHOTS)
+    set(ARG_SHOTS ${CMAKE_CURRENT_BINARY_DIR}/road-shots)
+  endif()
+  if(NOT "webengine" IN_LIST ARG_LABELS)
+    list(APPEND ARG_LABELS webengine)
+  endif()
+  # Freed memory is scribbled at once, so that a window freeing what Qt still uses (a list
+  # rebuilt from its own change handler) crashes its road instead of passing by luck.
+  quarnel_add_test(${name} SOURCES ${ARG_SOURCES}
+    LIBS quarnel_test_driver
+    LABELS ${ARG_LABELS} SHARDS ${ARG_SHARDS}
+    ENVIRONMENT ${ARG_ENVIRONMENT} MALLOC_PERTURB_=165 GLIBC_TUNABLES=glibc.malloc.tcache_count=0)
+  quarnel_test_paths(${name}
+    programs ${QUARNEL_PROGRAM_DIR}
+    localservice $<TARGET_FILE:localservice>
+    seedconnection $<TARGET_FILE:seedconnection>
+    regsvr $<TARGET_FILE:quarnel-regsvr>
+    Xformix $<TARGET_FILE:Xformix>
+    shots ${ARG_SHOTS}
+    ${ARG_PATHS})
+  add_dependencies(${name} quarnel_data TarvixBrowser Xformix localservice seedconnection quarnel-regsvr)
+  # Custom reports load the report library from beside the running program.
+  if(TARGET Tabulary)
+    add_dependencies(${name} Tabulary)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Tabulary> $<TARGET_FILE_DIR:${name}>/)
+  endif()
+endfunction()
+
 # quarnel_add_bench(name SOURCES ... LIBS ...)
 function(quarnel_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

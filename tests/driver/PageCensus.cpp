@@ -142,6 +142,8 @@ std::vector<TPageControl> ShownPageControls(TUser& user, TWhere where) {
     QVariantMap answer;
     try {
       answer = RunInMainPage(ListControlsScript).toMap();
+    } catch (const TNoPage&) {
+      return {};
     } catch (const std::exception& error) {
       user.Fail(std::string("the page's links could not be read: ") + error.what(), where);
     }

@@ -22,7 +22,7 @@ struct TPageControl {
 };
 
 // The links and buttons the main page shows now, each text once, in the order of the page; waits
-// until the page has finished loading.
+// until the page has finished loading. None while no page is shown (a view of lists in its place).
 std::vector<TPageControl> ShownPageControls(TUser& user, TWhere where = TWhere::current());
 
 // Which document the main page shows: the same text until the page is loaded again (a refresh gives

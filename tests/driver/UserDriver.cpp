@@ -665,6 +665,25 @@ QWebEngineView* PageView(size_t which = 0) {
   return views[which];
 }
 
+// How many pages are shown, once every one of them has finished loading.
+size_t RestingPageCount() {
+  const std::vector<QWebEngineView*> views = PageViews();
+  for (QWebEngineView* view : views)
+    if (!PageAtRest(view)) throw TStepError("a page is still loading");
+  return views.size();
+}
+
+// A mouse click at that place (in CSS pixels) of the page PageView(which), as the window system
+// gives it to the page's own widget.
+void ClickPageAt(size_t which, double x, double y, const char* outside) {
+  QWebEngineView* view = PageView(which);
+  const double zoom = view->zoomFactor();
+  const QPoint at(static_cast<int>(x * zoom), static_cast<int>(y * zoom));
+  if (!view->rect().contains(at)) throw TStepError(outside);
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  PostClick(target, target->mapFrom(view, at));
+}
+
 QString JsString(const std::string& text) {
   QString quoted = "\"";
   for (const QChar c : QString::fromStdString(text)) {
@@ -1663,12 +1682,7 @@ size_t PanelPageIndex(const std::string& panel) {
 // A click on what a page shows of that text, in the first of the pages (by their index among
 // PageViews(); every page when none is given) that shows it.
 void TUser::TImpl::ClickInPages(const std::string& text, std::optional<size_t> only) {
-  const size_t count = OnMain([] {
-    const std::vector<QWebEngineView*> views = PageViews();
-    for (QWebEngineView* view : views)
-      if (!PageAtRest(view)) throw TStepError("a page is still loading");
-    return views.size();
-  });
+  const size_t count = OnMain(RestingPageCount);
   if (count == 0) throw TStepError("no page is shown");
   std::vector<std::string> names;
   for (size_t which = 0; which < count; ++which) {
@@ -1680,15 +1694,7 @@ void TUser::TImpl::ClickInPages(const std::string& text, std::optional<size_t> o
       continue;
     }
     const double x = found.value("x").toDouble(), y = found.value("y").toDouble();
-    OnMain([x, y, which] {
-      QWebEngineView* view = PageView(which);
-      const double zoom = view->zoomFactor();
-      const QPoint at(static_cast<int>(x * zoom), static_cast<int>(y * zoom));
-      if (!view->rect().contains(at)) throw TStepError("the element lies outside the page's view");
-      // The page's own widget takes the mouse, as the window system gives it.
-      QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-      PostClick(target, target->mapFrom(view, at));
-    });
+    OnMain([x, y, which] { ClickPageAt(which, x, y, "the element lies outside the page's view"); });
     return;
   }
   throw TStepError("no page shows anything to click named \"" + text + "\"; links and buttons: " + Join(names));
@@ -1721,25 +1727,13 @@ void TUser::ClickIntoPageEditor(TWhere where) {
       " return {}; })()");
   size_t clicked = 0;
   FImpl.Act(where, [&] {
-    const size_t count = FImpl.OnMain([] {
-      const std::vector<QWebEngineView*> views = PageViews();
-      for (QWebEngineView* view : views)
-        if (!PageAtRest(view)) throw TStepError("a page is still loading");
-      return views.size();
-    });
+    const size_t count = FImpl.OnMain(RestingPageCount);
     for (size_t which = 0; which < count; ++which) {
       const QVariantMap found = FImpl.RunPageScript(findEditor, which).toMap();
       if (found.contains("loading")) throw TStepError("a page is still loading");
       if (!found.contains("x")) continue;
       const double x = found.value("x").toDouble(), y = found.value("y").toDouble();
-      FImpl.OnMain([x, y, which] {
-        QWebEngineView* view = PageView(which);
-        const double zoom = view->zoomFactor();
-        const QPoint at(static_cast<int>(x * zoom), static_cast<int>(y * zoom));
-        if (!view->rect().contains(at)) throw TStepError("the page's text area lies outside its view");
-        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-        PostClick(target, target->mapFrom(view, at));
-      });
+      FImpl.OnMain([x, y, which] { ClickPageAt(which, x, y, "the page's text area lies outside its view"); });
       clicked = which;
       return;
     }
@@ -1752,43 +1746,6 @@ void TUser::ClickIntoPageEditor(TWhere where) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-}
-
-namespace {
-const char* const PageLinksScript = R"JS(
-(function () {
-  if (document.readyState !== 'complete') return null;
-  function norm(s) { return (s || '').replace(/[\s\u00a0]+/g, ' ').trim(); }
-  var names = [];
-  document.querySelectorAll('a, button, input[type=button], input[type=submit]').forEach(function (e) {
-    var r = e.getBoundingClientRect();
-    if (r.width <= 0 || r.height <= 0 || names.length >= 300) return;
-    var text = [norm(e.innerText), norm(e.value), norm(e.title), norm(e.alt)].filter(Boolean)[0];
-    if (text) names.push(text);
-  });
-  return names;
-})()
-)JS";
-}  // namespace
-
-std::vector<std::string> TUser::PageLinks(TWhere where) {
-  std::vector<std::string> links;
-  FImpl.Act(where, [&] {
-    links.clear();
-    const size_t count = FImpl.OnMain([] {
-      const std::vector<QWebEngineView*> views = PageViews();
-      for (QWebEngineView* view : views)
-        if (!PageAtRest(view)) throw TStepError("a page is still loading");
-      return views.size();
-    });
-    for (size_t which = 0; which < count; ++which) {
-      const QVariant found = FImpl.RunPageScript(PageLinksScript, which);
-      if (found.isNull()) throw TStepError("a page is still loading");
-      for (const QVariant& name : found.toList())
-        if (std::find(links.begin(), links.end(), S(name.toString())) == links.end()) links.push_back(S(name.toString()));
-    }
-  });
-  return links;
 }
 
 std::string TUser::PageText(TWhere where) {

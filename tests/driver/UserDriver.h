@@ -197,9 +197,6 @@ public:
   // The same as ClickPage in the page shown in the docked or floating panel of that caption
   // ("ItemBids") only, where the main page shows the same text.
   void ClickPanelPage(const std::string& panel, const std::string& text, TWhere where = TWhere::current());
-  // The texts of the links and buttons the shown pages offer (each once), the main page's first, as
-  // a user reads what there is to click; waits until the pages have loaded.
-  std::vector<std::string> PageLinks(TWhere where = TWhere::current());
   // The main page's rendered text.
   std::string PageText(TWhere where = TWhere::current());
   // The rendered text of the page shown in the docked panel of that caption ("Navigation").

@@ -30,6 +30,16 @@ protected:
     user.WaitForRow("My Contracts");
   }
 
+  // The list of the Inbox folder Packaging > Cartons and trays > Northern Europe.
+  static void OpenNorthernEurope(TUser& user) {
+    OpenContractManagement(user);
+    user.ExpandRow("All Contracts");
+    user.ExpandRow("Inbox");
+    user.ExpandRow("Packaging");
+    user.ExpandRow("Cartons and trays");
+    user.ClickRow("Northern Europe");
+  }
+
   // The one clause of a shown search grid: the field and the operator from their cells' lists,
   // the value typed into its cell.
   static void WriteClause(TUser& user, const std::string& field, const std::string& op, const std::string& value) {
@@ -192,12 +202,7 @@ TEST_F(ContractManagementRoad, APartyRenamedAndAnAttendeeRemovedInTwoContractsAt
   const std::string first = "Northwind Packaging - corrugated cartons 2026";
   const std::string second = "Credit Pack Ltd. - display stands 2026";
   const auto openNorthernEurope = [&](TUser& user) {
-    OpenContractManagement(user);
-    user.ExpandRow("All Contracts");
-    user.ExpandRow("Inbox");
-    user.ExpandRow("Packaging");
-    user.ExpandRow("Cartons and trays");
-    user.ClickRow("Northern Europe");
+    OpenNorthernEurope(user);
     user.WaitForRow(first);
     user.WaitForRow(second);
   };
@@ -239,12 +244,7 @@ TEST_F(ContractManagementRoad, APartyRenamedAndAnAttendeeRemovedInTwoContractsAt
 TEST_F(ContractManagementRoad, AContractsMarksAndAHiddenColumnAreKeptForTheNextSession) {
   const std::string contract = "Credit Pack Ltd. - display stands 2026";
   const auto openNorthernEurope = [&](TUser& user) {
-    OpenContractManagement(user);
-    user.ExpandRow("All Contracts");
-    user.ExpandRow("Inbox");
-    user.ExpandRow("Packaging");
-    user.ExpandRow("Cartons and trays");
-    user.ClickRow("Northern Europe");
+    OpenNorthernEurope(user);
     user.WaitForPageText("Cartons and trays > Northern Europe");
     user.WaitForStatusText("2 contract(s) in this list");
     user.WaitForRow(contract);
@@ -319,12 +319,7 @@ TEST_F(ContractManagementRoad, AFoldersListIsExportedAndReportedWithoutItsHidden
   const std::string first = "Northwind Packaging - corrugated cartons 2026";
   const std::string second = "Credit Pack Ltd. - display stands 2026";
   const auto openNorthernEurope = [&](TUser& user) {
-    OpenContractManagement(user);
-    user.ExpandRow("All Contracts");
-    user.ExpandRow("Inbox");
-    user.ExpandRow("Packaging");
-    user.ExpandRow("Cartons and trays");
-    user.ClickRow("Northern Europe");
+    OpenNorthernEurope(user);
     user.WaitForStatusText("2 contract(s) in this list");
     user.WaitForRow(second);
   };

@@ -33,16 +33,26 @@ protected:
     if (found == controls.end()) user.Fail("the page offers no \"" + text + "\"", user_driver::TWhere::current());
     return *found;
   }
+  static void ExpectOfferedDisabled(TUser& user, const std::string& text) {
+    const TPageControl control = Control(user, text);
+    EXPECT_FALSE(control.Enabled) << text;
+    EXPECT_NE(control.Reason, "") << text;
+  }
+  // Clicks the page's Refresh; whether the page was loaded again within 10 s.
+  static bool RefreshPage(TUser& user) {
+    const std::string before = user_driver::ShownPageIdentity(user);
+    user.ClickPage("Refresh");
+    for (int i = 0; i < 100 && user_driver::ShownPageIdentity(user) == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return user_driver::ShownPageIdentity(user) != before;
+  }
 };
 
 TEST_F(ProjectPartLinksRoad, TheAttendeeListRefreshesFromItsPageAndItsBiddersLeadToTheirPages) {
   Session([](TUser& user) {
     OpenPart(user, "Attendees", "Bea Bidder");
-    const std::string before = user_driver::ShownPageIdentity(user);
-    user.ClickPage("Refresh");
     // The list is asked for again and shown again, without an error on the way.
-    for (int i = 0; i < 100 && user_driver::ShownPageIdentity(user) == before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    RefreshPage(user);
     user.WaitForPageText("Bea Bidder");
     EXPECT_FALSE(user.TextShown("is not a number"));
     EXPECT_EQ(user.WindowCaptions().size(), 1u) << "a message opened on the refresh";
@@ -57,18 +67,13 @@ TEST_F(ProjectPartLinksRoad, EntriesTheTreeDoesNotShowAreOfferedDisabledWithTheR
   Session([](TUser& user) {
     OpenPart(user, "Attendees", "Bea Bidder");
     // The buyer and the disabled attendee have no node of their own.
-    for (const char* name : {"Tess Tester", "Dis Abled"}) {
-      const TPageControl control = Control(user, name);
-      EXPECT_FALSE(control.Enabled) << name;
-      EXPECT_NE(control.Reason, "") << name;
-    }
+    ExpectOfferedDisabled(user, "Tess Tester");
+    ExpectOfferedDisabled(user, "Dis Abled");
     EXPECT_TRUE(Control(user, "Bea Bidder").Enabled);
 
     user.ClickRow("Attachments");
     user.WaitForPageText("Published");
-    const TPageControl hidden = Control(user, "Private");
-    EXPECT_FALSE(hidden.Enabled);
-    EXPECT_NE(hidden.Reason, "");
+    ExpectOfferedDisabled(user, "Private");
     EXPECT_TRUE(Control(user, "Draft").Enabled);
   });
 }
@@ -94,11 +99,7 @@ TEST_F(ProjectPartLinksRoad, AReportsRefreshShowsTheReportAgain) {
     user.ExpandRow("Reports");
     user.ClickRow("Project Summary");
     user.WaitForPageText("Project Summary: P-101 Steel tender");
-    const std::string before = user_driver::ShownPageIdentity(user);
-    user.ClickPage("Refresh");
-    for (int i = 0; i < 100 && user_driver::ShownPageIdentity(user) == before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_NE(user_driver::ShownPageIdentity(user), before) << "the report was not shown again";
+    EXPECT_TRUE(RefreshPage(user)) << "the report was not shown again";
     user.WaitForPageText("Project Summary: P-101 Steel tender");
     EXPECT_TRUE(user.RowHighlighted("Project Summary"));
   });

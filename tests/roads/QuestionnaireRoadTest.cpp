@@ -17,6 +17,7 @@ namespace {
 
 using road_readers::RunPython;
 using road_steps::OpenProject;
+using road_steps::ShowSurveyPage;
 using user_driver::TUser;
 
 // Every sheet's cells of a workbook as "sheet!row,col=value" lines, read by xlrd (.xls) or
@@ -79,15 +80,6 @@ constexpr const char* FillSurveyWorkbook =
 
 class QuestionnaireRoad : public user_driver::TUserRoad {
 protected:
-  // The tree down to a survey of the steel tender, and its page.
-  static void ShowSurveyPage(TUser& user, const std::string& survey, const std::string& command) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ExpandRow("P-101 Steel tender");
-    user.ExpandRow("Surveys");
-    user.ClickRow(survey);
-    user.WaitForPageText(command);
-  }
   static void OpenSurveyManagement(TUser& user) {
     OpenProject(user, "P-101 Steel tender", "P-101");
     user.ChooseMenu({"Action", "Surveys..."});

@@ -17,6 +17,16 @@ inline void OpenProject(user_driver::TUser& user, const std::string& row, const 
   user.WaitForPageText("Project id\t" + id);
 }
 
+// The tree down to a survey of the steel tender, and its page once it shows that text.
+inline void ShowSurveyPage(user_driver::TUser& user, const std::string& survey, const std::string& shows) {
+  user.ExpandRow("Projects");
+  user.ExpandRow("Current Projects");
+  user.ExpandRow("P-101 Steel tender");
+  user.ExpandRow("Surveys");
+  user.ClickRow(survey);
+  user.WaitForPageText(shows);
+}
+
 // Until the menu shows an enabled item of that caption (the commands follow what the page and
 // the poller report); whether it did.
 inline bool WaitForMenuItem(user_driver::TUser& user, const std::string& menu, const std::string& caption) {

@@ -12,6 +12,7 @@
 
 #include "tests/driver/UserDriver.h"
 #include "tests/roads/RoadReaders.h"
+#include "tests/roads/RoadSteps.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ using road_readers::RunPython;
 
 class SurveyAndSupplierRoad : public user_driver::TUserRoad {
 protected:
-  static void ShowSurveyPage(TUser& user) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ExpandRow("P-101 Steel tender");
-    user.ExpandRow("Surveys");
-    user.ClickRow("Supplier qualification");
-    user.WaitForPageText("Edit Questionnaire");
-  }
+  static void ShowSurveyPage(TUser& user) { road_steps::ShowSurveyPage(user, "Supplier qualification", "Edit Questionnaire"); }
   static void OpenSurveyEditor(TUser& user) {
     ShowSurveyPage(user);
     user.ClickPage("Edit Questionnaire");

@@ -14,18 +14,11 @@
 namespace {
 
 using road_steps::OpenProject;
+using road_steps::ShowSurveyPage;
 using user_driver::TUser;
 
 class SurveyEditingRoad : public user_driver::TUserRoad {
 protected:
-  static void ShowSurveyPage(TUser& user, const std::string& survey, const std::string& command) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ExpandRow("P-101 Steel tender");
-    user.ExpandRow("Surveys");
-    user.ClickRow(survey);
-    user.WaitForPageText(command);
-  }
   static void OpenEditor(TUser& user) {
     ShowSurveyPage(user, "Supplier qualification", "Edit Questionnaire");
     user.ClickPage("Edit Questionnaire");
@@ -40,6 +33,17 @@ protected:
     user.ChooseMenu({"Action", "Surveys..."});
     user.WaitForWindow("Survey Management");
     user.WaitForRow("Site safety");
+  }
+  static void OpenEvaluatorWeighting(TUser& user) {
+    user.ChooseOverflowCommand("Evaluator Weighting...");
+    user.WaitForWindow("Survey Evaluator Weighting");
+    user.WaitForRow("1. Company");
+  }
+  // Whether the editor's Add Hyperlink menu offers a link to that attachment.
+  static bool OffersLinkTo(TUser& user, const std::string& attachment) {
+    for (const TUser::TShownItem& item : user.MenuItems("Add Hyperlink"))
+      if (item.Caption == attachment) return true;
+    return false;
   }
   // The survey windows' tool bars hold more than the window's width shows.
   static void CloseEditor(TUser& user) {
@@ -146,9 +150,7 @@ TEST_F(SurveyEditingRoad, AScoreRangeAndAFileAttachedFromTheEditorAreKept) {
     user.Click("OK");
     user.WaitForWindowGone("Enter Link Text");
     user.WaitForPageText("thickness table");
-    bool offered = false;
-    for (const TUser::TShownItem& item : user.MenuItems("Add Hyperlink")) offered |= item.Caption == "Wall thickness table";
-    EXPECT_TRUE(offered) << "the new attachment is offered for links";
+    EXPECT_TRUE(OffersLinkTo(user, "Wall thickness table")) << "the new attachment is offered for links";
     user.ChooseMenu({"Save", "Save Survey"});
     user.WaitForText("Survey Editor - Supplier qualification");
     CloseEditor(user);
@@ -161,9 +163,7 @@ TEST_F(SurveyEditingRoad, AScoreRangeAndAFileAttachedFromTheEditorAreKept) {
     // The link's text went in at the caret, ahead of the question's own.
     user.ClickRow("1.1. thickness table Registered company name");
     user.WaitForPageText("thickness table");
-    bool offered = false;
-    for (const TUser::TShownItem& item : user.MenuItems("Add Hyperlink")) offered |= item.Caption == "Wall thickness table";
-    EXPECT_TRUE(offered) << "the project keeps the attachment";
+    EXPECT_TRUE(OffersLinkTo(user, "Wall thickness table")) << "the project keeps the attachment";
     CloseEditor(user);
   });
 }
@@ -173,9 +173,7 @@ TEST_F(SurveyEditingRoad, AScoreRangeAndAFileAttachedFromTheEditorAreKept) {
 TEST_F(SurveyEditingRoad, ASectionWeightedZeroForOneEvaluatorIsKept) {
   Session([](TUser& user) {
     OpenEditor(user);
-    user.ChooseOverflowCommand("Evaluator Weighting...");
-    user.WaitForWindow("Survey Evaluator Weighting");
-    user.WaitForRow("1. Company");
+    OpenEvaluatorWeighting(user);
     EXPECT_EQ(user.CellText("1. Company", 1), "auto (50.00%)");
     EXPECT_EQ(user.CellText("1. Company", 2), "auto (50.00%)");
     user.TypeIntoCell("1. Company", 1, "0");
@@ -191,9 +189,7 @@ TEST_F(SurveyEditingRoad, ASectionWeightedZeroForOneEvaluatorIsKept) {
   });
   Session([](TUser& user) {
     OpenEditor(user);
-    user.ChooseOverflowCommand("Evaluator Weighting...");
-    user.WaitForWindow("Survey Evaluator Weighting");
-    user.WaitForRow("1. Company");
+    OpenEvaluatorWeighting(user);
     EXPECT_EQ(user.CellText("1. Company", 1), "0%");
     EXPECT_EQ(user.CellText("1. Company", 2), "auto (100.00%)");
     user.Click("Cancel");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadSteps.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ protected:
   // The workflow window of the paper tender, whose award decision starts before the preliminary
   // bids it depends on have ended.
   static void OpenWorkflow(TUser& user) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ClickRow("P-102 Paper tender");
-    user.WaitForPageText("Project id\tP-102");
+    road_steps::OpenProject(user, "P-102 Paper tender", "P-102");
     user.ChooseMenu({"Action", "Project Management..."});
     user.WaitForWindow("Project Management -- Project #P-102");
     user.WaitForRow("Award decision");

@@ -22,6 +22,7 @@
 #include "tests/TestPaths.h"
 #include "tests/driver/PageCensus.h"
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadSteps.h"
 
 namespace {
 
@@ -390,10 +391,7 @@ TEST_F(PageCensus, LiveEvent) {
 // The workflow window of a project, and the optimisation window's scenario and report pages.
 TEST_F(PageCensus, WorkflowAndOptimisation) {
   const auto openWorkflow = [](TUser& user) {
-    user.ExpandRow("Projects");
-    user.ExpandRow("Current Projects");
-    user.ClickRow("P-102 Paper tender");
-    user.WaitForPageText("Project id\tP-102");
+    road_steps::OpenProject(user, "P-102 Paper tender", "P-102");
     user.ChooseMenu({"Action", "Project Management..."});
     user.WaitForWindow("Project Management -- Project #P-102");
     user.WaitForRow("Award decision");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/TestPaths.h"
+#include "tests/driver/PageCensus.h"
 #include "tests/driver/UserDriver.h"
 #include "tests/driver/WindowCensus.h"
 
@@ -122,7 +123,9 @@ TEST_F(RandomWalk, AnswersEveryStepOfASeededWalk) {
           steps << step << "\t" << what << "\n" << std::flush;
           user.Click(tab);
         } else {
-          std::vector<std::string> links = user.PageLinks();
+          std::vector<std::string> links;
+          for (const user_driver::TPageControl& control : user_driver::ShownPageControls(user))
+            links.push_back(control.Text);
           links.erase(std::remove_if(links.begin(), links.end(), LeftAlone), links.end());
           if (links.empty()) continue;
           const std::string link = links[pick(links.size())];

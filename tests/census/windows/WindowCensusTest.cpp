@@ -71,6 +71,29 @@ void OpenContractAdministration(TUser& user) {
   Menu(user, {"File", "Contract Administration..."});
 }
 
+void OnSteelSuppliers(TUser& user) {
+  ShowWorkspace(user, "Supplier Information Management");
+  user.WaitForRow("Steel suppliers");
+  user.ClickRow("Steel suppliers");
+}
+
+// Administration > command... on a project's live page, once its poller offers the command.
+void OnLivePage(TUser& user, const std::string& project, const std::string& title, const std::string& command) {
+  user.ExpandRow("Projects");
+  user.ExpandRow("Current Projects");
+  user.ExpandRow(project);
+  user.ClickRow("Live Event");
+  user.WaitForPageText(title);
+  ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", command));
+  Menu(user, {"Administration", command + "..."});
+}
+
+void OnP102Activities(TUser& user) {
+  OnProject(user, "P-102 Paper tender", "P-102", {"Action", "Project Management..."});
+  user.WaitForWindow("Project Management -- Project #");
+  user.ExpandRow("Activities");
+}
+
 class WindowCensus : public user_driver::TUserRoad {
 protected:
   void Census(const std::string& group, const std::vector<TEntry>& entries) {
@@ -191,23 +214,12 @@ TEST_F(WindowCensus, WindowsOpenedFromOtherWindowsAndTheTree) {
               [](TUser& user) { OnProject(user, "P-102 Paper tender", "P-102", {"Action", "Project Management..."}); }},
              {"Survey Editor - Supplier qualification", "the survey page's link Edit Questionnaire",
               [](TUser& user) {
-                user.ExpandRow("Projects");
-                user.ExpandRow("Current Projects");
-                user.ExpandRow(P101);
-                user.ExpandRow("Surveys");
-                user.ClickRow("Supplier qualification");
+                road_steps::ShowSurveyPage(user, "Supplier qualification", "Edit Questionnaire");
                 user.ClickPage("Edit Questionnaire");
               }},
              {"Send Instant Message", "Administration > Send Instant Message... on P-630's live page",
               [](TUser& user) {
-                user.ExpandRow("Projects");
-                user.ExpandRow("Current Projects");
-                user.ExpandRow("P-630 Corrugated sheets auction");
-                user.ClickRow("Live Event");
-                user.WaitForPageText("(live)");
-                // The live page's commands follow what its poller reports.
-                ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Send Instant Message"));
-                Menu(user, {"Administration", "Send Instant Message..."});
+                OnLivePage(user, "P-630 Corrugated sheets auction", "(live)", "Send Instant Message");
               }},
              {"User Properties", "Edit > Edit Properties on a user in Companies and Users",
               [](TUser& user) {
@@ -225,9 +237,7 @@ TEST_F(WindowCensus, TheWorkspacesWindows) {
          {
              {"Profile Administration", "File > Profile Administration... in Supplier Information Management",
               [](TUser& user) {
-                ShowWorkspace(user, "Supplier Information Management");
-                user.WaitForRow("Steel suppliers");
-                user.ClickRow("Steel suppliers");
+                OnSteelSuppliers(user);
                 Menu(user, {"File", "Profile Administration..."});
               }},
              {"Contract Administration", "File > Contract Administration... in Contract Management",
@@ -269,14 +279,7 @@ TEST_F(WindowCensus, WindowsOfLiveEventsSurveysWorkflowAndLots) {
          {
              {"Submit a Proxy Bid", "Administration > Submit Proxy Bid... on P-620's Dutch live page",
               [](TUser& user) {
-                user.ExpandRow("Projects");
-                user.ExpandRow("Current Projects");
-                user.ExpandRow("P-620 Steel auction");
-                user.ClickRow("Live Event");
-                user.WaitForPageText("Steel tender auction (live)");
-                // The live page's commands follow what its poller reports.
-                ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Submit Proxy Bid"));
-                Menu(user, {"Administration", "Submit Proxy Bid..."});
+                OnLivePage(user, "P-620 Steel auction", "Steel tender auction (live)", "Submit Proxy Bid");
               }},
              {"Survey Properties --  Step 1 of 2", "Create New Survey in Survey Management of P-101",
               [](TUser& user) {
@@ -288,9 +291,7 @@ TEST_F(WindowCensus, WindowsOfLiveEventsSurveysWorkflowAndLots) {
               {"Survey Management"}},
              {"Project Activity -- Preliminary bids", "Edit > Activity Attendees in Project Management of P-102",
               [](TUser& user) {
-                OnProject(user, "P-102 Paper tender", "P-102", {"Action", "Project Management..."});
-                user.WaitForWindow("Project Management -- Project #");
-                user.ExpandRow("Activities");
+                OnP102Activities(user);
                 user.ClickRow("Preliminary bids");
                 Menu(user, {"Edit", "Activity Attendees. . ."});
               },
@@ -318,9 +319,7 @@ TEST_F(WindowCensus, WindowsOfScorecardsCompaniesAndActivities) {
          {
              {"Nordwerk Components GmbH", "Edit > Edit Properties on a company in Supplier Information Management",
               [](TUser& user) {
-                ShowWorkspace(user, "Supplier Information Management");
-                user.WaitForRow("Steel suppliers");
-                user.ClickRow("Steel suppliers");
+                OnSteelSuppliers(user);
                 user.ClickRow("Nordwerk Components GmbH");
                 Menu(user, {"Edit", "Edit Properties. . ."});
               }},
@@ -344,32 +343,18 @@ TEST_F(WindowCensus, WindowsOfSurveyResponsesGraphsAndActivityTimes) {
          {
              {"Survey Response Management", "the survey page's link View Responses",
               [](TUser& user) {
-                user.ExpandRow("Projects");
-                user.ExpandRow("Current Projects");
-                user.ExpandRow(P101);
-                user.ExpandRow("Surveys");
-                user.ClickRow("Site safety");
-                user.WaitForPageText("View Responses");
+                road_steps::ShowSurveyPage(user, "Site safety", "View Responses");
                 user.ClickPage("View Responses");
               }},
              {"Adjust Activity Times", "Edit > Adjust Activity Times in Project Management of P-102",
               [](TUser& user) {
-                OnProject(user, "P-102 Paper tender", "P-102", {"Action", "Project Management..."});
-                user.WaitForWindow("Project Management -- Project #");
-                user.ExpandRow("Activities");
+                OnP102Activities(user);
                 Menu(user, {"Edit", "Adjust Activity Times. . ."});
               },
               {"Project Management -- Project #"}},
              {"Graph", "Administration > Graph Settings... on P-620's Dutch live page",
               [](TUser& user) {
-                user.ExpandRow("Projects");
-                user.ExpandRow("Current Projects");
-                user.ExpandRow("P-620 Steel auction");
-                user.ClickRow("Live Event");
-                user.WaitForPageText("Steel tender auction (live)");
-                // The live page's commands follow what its poller reports.
-                ASSERT_TRUE(road_steps::WaitForMenuItem(user, "Administration", "Graph Settings"));
-                Menu(user, {"Administration", "Graph Settings..."});
+                OnLivePage(user, "P-620 Steel auction", "Steel tender auction (live)", "Graph Settings");
               }},
          });
 }
