@@ -54,6 +54,16 @@ protected:
   }
 
   // The contract's page, found by a search: it lies in its creator's own contracts.
+  // A sample contract found by the Inbox's quick search, its page shown.
+  static constexpr const char* LabelPrinting = "Credit Pack Ltd. - label printing 2026";
+  static void OpenLabelPrinting(TUser& user) {
+    OpenContractManagement(user);
+    user.ExpandRow("All Contracts");
+    user.ClickRow("Inbox");
+    user.TypeInto("Search:", "label printing");
+    user.ClickRow(LabelPrinting);
+    user.WaitForPageText("Contract Type\tMaster services agreement");
+  }
   static void OpenNewContract(TUser& user) {
     OpenContractManagement(user);
     if (!user.TextShown("Add Search Criteria")) user.ChooseMenu({"View", "Search"});
@@ -157,17 +167,9 @@ TEST_F(ContractManagementRoad, ANewContractGoesToTheApproverOfTheRuleWrittenByMo
 // In a sample contract's properties an attendee is removed (after the question) and a party is
 // added through the company picker; the next session's page of the contract shows both changes.
 TEST_F(ContractManagementRoad, AnAttendeeRemovedAndAPartyAddedInTheContractsPropertiesAreSeenInTheNextSession) {
-  const std::string sample = "Credit Pack Ltd. - label printing 2026";
-  const auto openSample = [&](TUser& user) {
-    OpenContractManagement(user);
-    user.ExpandRow("All Contracts");
-    user.ClickRow("Inbox");
-    user.TypeInto("Search:", "label printing");
-    user.ClickRow(sample);
-    user.WaitForPageText("Contract Type\tMaster services agreement");
-  };
+  const std::string sample = LabelPrinting;
   Session([&](TUser& user) {
-    openSample(user);
+    OpenLabelPrinting(user);
     user.WaitForPageText("Credit Pack Ltd.\tCal Credit");
     user.ChooseMenu({"Edit", "Edit Contract..."});
     user.WaitForWindow("Contract Properties");
@@ -189,7 +191,7 @@ TEST_F(ContractManagementRoad, AnAttendeeRemovedAndAPartyAddedInTheContractsProp
     user.WaitForWindowGone("Contract Properties");
   });
   Session([&](TUser& user) {
-    openSample(user);
+    OpenLabelPrinting(user);
     user.WaitForPageText("Atlas Freight\t(no attendees)");
     user.WaitForPageText("Credit Pack Ltd.\t(no attendees)");
     EXPECT_EQ(user.PageText().find("Cal Credit"), std::string::npos) << user.PageText();
@@ -424,17 +426,9 @@ TEST_F(ContractManagementRoad, ASavedSearchAndAFolderDeletedFromTheTreesMenuAreG
 // company picker, takes the suppliers' contract role; the next session's page of the contract
 // lists him under his company's party.
 TEST_F(ContractManagementRoad, ASuppliersUserAddedAsAnAttendeeHoldsTheSuppliersRoleInTheNextSession) {
-  const std::string sample = "Credit Pack Ltd. - label printing 2026";
-  const auto openSample = [&](TUser& user) {
-    OpenContractManagement(user);
-    user.ExpandRow("All Contracts");
-    user.ClickRow("Inbox");
-    user.TypeInto("Search:", "label printing");
-    user.ClickRow(sample);
-    user.WaitForPageText("Contract Type\tMaster services agreement");
-  };
+  const std::string sample = LabelPrinting;
   Session([&](TUser& user) {
-    openSample(user);
+    OpenLabelPrinting(user);
     user.ChooseMenu({"Edit", "Edit Contract..."});
     user.WaitForWindow("Contract Properties");
     user.Click("Next >");
@@ -455,7 +449,7 @@ TEST_F(ContractManagementRoad, ASuppliersUserAddedAsAnAttendeeHoldsTheSuppliersR
     user.WaitForWindowGone("Contract Properties");
   });
   Session([&](TUser& user) {
-    openSample(user);
+    OpenLabelPrinting(user);
     user.WaitForPageText("Nordwerk Components GmbH\tJonas Keller");
     user.ChooseMenu({"Edit", "Edit Contract..."});
     user.WaitForWindow("Contract Properties");
