@@ -157,6 +157,25 @@ void TCompanyRows::DeletePlaceholders() {
   FCollection.EndUpdate();
 }
 
+std::string TCompanyRows::RowKey(int index) const {
+  if (index < 0 || index >= Count()) return {};
+  const TXMLNode element = RowXml(index);
+  if (!element) return {};
+  if (IsCompanyRow(index)) {
+    const std::string id = element.GetAttribute("companyid");
+    return id.empty() ? std::string() : "company:" + id;
+  }
+  const std::string id = element.GetAttribute("categoryid");
+  return id.empty() ? std::string() : "category:" + id;
+}
+
+int TCompanyRows::IndexOfKey(const std::string& key) const {
+  if (key.empty()) return -1;
+  for (int i = 0; i < Count(); ++i)
+    if (RowKey(i) == key) return i;
+  return -1;
+}
+
 bool TCompanyRows::Fill(const TXMLNode& nodeXml, TCompanyListSource source, bool rebuild, bool showInactive) {
   bool allLoaded = true;
   FCollection.BeginUpdate();
@@ -210,6 +229,8 @@ bool IsPickerOKEnabled(const TPickerSelection& s) {
     return s.UserSelected || (s.AnyCompanySelected && (s.UsersListHasRows || s.EverySelectedCompanyHasUsers));
   return false;
 }
+
+const char* PickerRefusalText(int mode) { return mode == wmPickUsers ? SPickerChooseUsers : SPickerChooseCompany; }
 
 std::vector<TXMLNode> CompanyUsers(const TXMLNode& company) {
   EnsureQnSelection(company);

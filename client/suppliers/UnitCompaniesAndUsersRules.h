@@ -19,6 +19,13 @@ inline constexpr const char* SCaptionSearchResults = "_CCaptionSearchResults|Sea
 inline constexpr const char* SCaptionSavedSearches = "_CCaption|Saved Searches";
 inline constexpr const char* SDashboardNodeText = "_CDashboardNodeText|Dashboard";
 inline constexpr const char* SAnyPermissionRole = "_CAnyPermissionRole|(any)";
+// Why the picker's OK takes nothing: the rule refused the chosen rows, or the list was filled
+// again without the company the user had chosen.
+inline constexpr const char* SPickerChooseCompany = "_CPickerChooseCompany|Choose a company to take.";
+inline constexpr const char* SPickerChooseUsers =
+    "_CPickerChooseUsers|Choose a user, or a company that has users, to take.";
+inline constexpr const char* SPickerChoiceGone =
+    "_CPickerChoiceGone|The company you had chosen is no longer listed here; choose again.";
 
 // Images of the tree and both lists.
 enum : int {
@@ -110,6 +117,11 @@ public:
   bool Fill(const TXMLNode& nodeXml, TCompanyListSource source, bool rebuild, bool showInactive);
   // Removes every placeholder row.
   void DeletePlaceholders();
+  // The row that shows the element of that key (RowKey), -1 when none does.
+  int IndexOfKey(const std::string& key) const;
+  // What identifies a row across fills: its company's or folder's id; empty for a placeholder
+  // or an element without an id.
+  std::string RowKey(int index) const;
 
   TVirtualListViewCollection& Collection() const { return FCollection; }
 
@@ -139,6 +151,8 @@ struct TPickerSelection {
   bool EverySelectedCompanyHasUsers = false;
 };
 bool IsPickerOKEnabled(const TPickerSelection& selection);
+// The reason shown when OK takes nothing in that mode.
+const char* PickerRefusalText(int mode);
 
 // The users a company element holds (qn:user and qn:users/qn:user).
 std::vector<TXMLNode> CompanyUsers(const TXMLNode& company);

@@ -34,6 +34,7 @@
 #include "client/suppliers/ui/UnitFrameQVCompanySearchGrid.h"
 #include "client/shell/ui/UnitTreeViewClassificationTree.h"
 #include "client/suppliers/ui/UnitWorkspaceGuards.h"
+#include "platform/rtl/MainLoop.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -171,6 +172,11 @@ TFrameCompaniesAndUsers::TFrameCompaniesAndUsers(QWidget* parent) : TQuarnelFram
 
   PanelButtons = new TPanel(this, "PanelButtons");
   auto* buttons = new QHBoxLayout(PanelButtons);
+  LabelPickerReason = new QLabel(PanelButtons);
+  LabelPickerReason->setObjectName("LabelPickerReason");
+  LabelPickerReason->setTextFormat(Qt::PlainText);
+  LabelPickerReason->setVisible(false);
+  buttons->addWidget(LabelPickerReason);
   buttons->addStretch(1);
   ButtonOK = new TButton(PanelButtons, "ButtonOK", "OK");
   ButtonOK->OnClick = [this](TButton*) { SafeCall(this, [this] { ExecutePickerOK(); }); };
@@ -712,7 +718,17 @@ void TFrameCompaniesAndUsers::RefreshNode(TTreeNode* node, bool force, bool next
     } else {
       return;
     }
-    const TXMLNode reply = SendAndParse(PageRequestElement(document).Xml());
+    const std::string position = PageRequestElement(document).GetAttribute("position");
+    TXMLNode reply;
+    try {
+      reply = SendAndParse(PageRequestElement(document).Xml());
+    } catch (...) {
+      // A page that did not come is asked for again next time, not skipped.
+      if (nextPage)
+        PageRequestElement(document).SetAttribute(
+            "position", IntToStr(StrToIntDef(position, 1 + CompaniesPageSize) - CompaniesPageSize));
+      throw;
+    }
     AddPageReply(document, reply);
     ListViewCompanies->NotePageLoaded();
     return;
@@ -798,6 +814,18 @@ void TFrameCompaniesAndUsers::FillCompanyList(bool rebuild) {
   TCounter nesting(FFillNesting);
   const std::vector<int> selected = SelectedRows();
   const int selectedIndex = selected.empty() ? 0 : selected.front();
+  // The user's choice is kept by what the rows show, not by their places: a page merged in or
+  // a list built again under a chosen row leaves that company chosen, or says it is gone.
+  std::vector<std::string> keys;
+  for (int row : selected) {
+    const std::string key = FRows->RowKey(row);
+    if (key.empty()) {
+      keys.clear();
+      break;
+    }
+    keys.push_back(key);
+  }
+  const std::string currentKey = FRows->RowKey(ListViewCompanies->currentIndex().row());
   int lastVisible = -1;
   if (FRows->Count() > 0) {
     const QModelIndex bottom = ListViewCompanies->indexAt(ListViewCompanies->viewport()->rect().bottomLeft());
@@ -810,11 +838,40 @@ void TFrameCompaniesAndUsers::FillCompanyList(bool rebuild) {
     ListViewCompanies->scrollTo(ListViewCompanies->model()->index(lastVisible, 0));
   else if (!rebuild && count > 0)
     ListViewCompanies->scrollTo(ListViewCompanies->model()->index(count - 1, 0));
-  if (selectedIndex < count) ListViewCompanies->SetItemIndex(selectedIndex);
+  const bool choiceGone = RestoreRowChoice(keys, currentKey, selectedIndex < count ? selectedIndex : -1);
+  if (FMode != wmBrowse) ShowPickerReason(choiceGone ? FrameText(SPickerChoiceGone) : std::string());
   LayoutColumns();
   ListViewCompanies->Invalidate();
   UpdateSelectionFlags();
   FillUsersList();
+}
+
+bool TFrameCompaniesAndUsers::RestoreRowChoice(const std::vector<std::string>& keys, const std::string& currentKey,
+                                               int fallbackIndex) {
+  std::vector<int> rows;
+  for (const std::string& key : keys)
+    if (const int row = FRows->IndexOfKey(key); row >= 0) rows.push_back(row);
+  const bool gone = rows.size() < keys.size();
+  // Nothing chosen before (or only rows without an id): the remembered place, as before.
+  if (keys.empty() && fallbackIndex >= 0) rows.push_back(fallbackIndex);
+  QItemSelectionModel* selection = ListViewCompanies->selectionModel();
+  QAbstractItemModel* model = ListViewCompanies->model();
+  if (rows.empty()) {
+    selection->clearSelection();
+    return gone;
+  }
+  int current = FRows->IndexOfKey(currentKey);
+  if (std::find(rows.begin(), rows.end(), current) == rows.end()) current = rows.front();
+  QItemSelection chosen;
+  for (int row : rows) chosen.select(model->index(row, 0), model->index(row, 0));
+  selection->setCurrentIndex(model->index(current, 0), QItemSelectionModel::NoUpdate);
+  selection->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  return gone;
+}
+
+void TFrameCompaniesAndUsers::ShowPickerReason(const std::string& text) {
+  LabelPickerReason->setText(QString::fromStdString(text));
+  LabelPickerReason->setVisible(!text.empty());
 }
 
 void TFrameCompaniesAndUsers::LayoutColumns() {
@@ -857,6 +914,18 @@ void TFrameCompaniesAndUsers::AfterRow(TVirtualListRow& row) {
 
 void TFrameCompaniesAndUsers::LoadNextPage() {
   if (FAllPagesLoaded) return;
+  // Posted by a paint, it may run inside another request's wait, where no request may start:
+  // it comes again once that wait is over.
+  if (NetworkWaitsBanned()) {
+    if (!FPagePending) {
+      FPagePending = true;
+      QTimer::singleShot(50, this, [this] {
+        FPagePending = false;
+        SafeCall(this, [this] { LoadNextPage(); });
+      });
+    }
+    return;
+  }
   TCounter nesting(FFillNesting);
   RefreshNode(TreeViewCategories->Selected(), false, true);
   FillCompanyList(false);
@@ -915,6 +984,7 @@ bool TFrameCompaniesAndUsers::CanEditSelection() const {
 
 void TFrameCompaniesAndUsers::CompanySelectionChanged() {
   const std::vector<int> rows = SelectedRows();
+  if (FFillNesting == 0) ShowPickerReason({});
   if (rows.size() == 1)
     FMayDrag = !LoadCompanyRow(rows[0], false);
   else
@@ -952,16 +1022,16 @@ void TFrameCompaniesAndUsers::UsersDoubleClick() {
 void TFrameCompaniesAndUsers::ActionOKUpdate(TAction* action) {
   const std::vector<int> rows = SelectedRows();
   // The rows of each selection are loaded once, right after the update and outside it: a request
-  // from here would hold the window at every idle pass. Until then OK waits.
+  // from here would hold the window at every idle pass. Until then OK follows what is at hand; it
+  // is not turned off meanwhile, or a click that came in between would be refused without a
+  // word (a click loads the rows itself).
   if (!FOKChecked || rows != FOKCheckedSelection) {
     FOKChecked = false;
+    FOKFailed = false;
     if (!FOKCheckPosted) {
       FOKCheckPosted = true;
       QTimer::singleShot(0, this, [this] { CheckPickerSelection(); });
     }
-    action->SetEnabled(false);
-    ButtonOK->setEnabled(false);
-    return;
   }
   TPickerSelection selection;
   selection.Mode = FMode;
@@ -985,11 +1055,18 @@ void TFrameCompaniesAndUsers::ExecutePickerOK() {
   // A click right after a new row was chosen comes before the idle pass has loaded that row: it
   // is loaded now, as part of the click, so the click is not lost.
   if (!FOKChecked || SelectedRows() != FOKCheckedSelection) CheckPickerSelection();
-  ActionOK->Execute();
+  if (!ActionOK->Execute()) ShowPickerReason(FrameText(PickerRefusalText(FMode)));
 }
 
 void TFrameCompaniesAndUsers::CheckPickerSelection() {
   FOKCheckPosted = false;
+  // Posted, it may run inside another request's wait, where no request may start (it would be
+  // refused and taken for a failure): it comes again once that wait is over.
+  if (NetworkWaitsBanned()) {
+    FOKCheckPosted = true;
+    QTimer::singleShot(50, this, [this] { CheckPickerSelection(); });
+    return;
+  }
   FOKChecked = true;
   FOKCheckedSelection = SelectedRows();
   FOKFailed = false;

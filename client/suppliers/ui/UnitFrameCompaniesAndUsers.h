@@ -18,6 +18,7 @@
 #include "platform/xml/XmlDom.h"
 
 class IWebBrowser;
+class QLabel;
 class QLineEdit;
 class TQVDataObjectWebBrowserTransformer;
 class TQVSupplierManagementDashboard;
@@ -152,6 +153,8 @@ public:
   TPanel* PanelButtons = nullptr;
   TButton* ButtonOK = nullptr;
   TButton* ButtonCancel = nullptr;
+  // Beside OK: why OK took nothing, shown only then.
+  QLabel* LabelPickerReason = nullptr;
   TMenuItem* ButtonShowXML = nullptr;
   TPopupMenu* PopupMenuCompanies = nullptr;
   TPopupMenu* PopupMenuUsers = nullptr;
@@ -359,6 +362,11 @@ private:
   // OK by a click or a double-click: the current selection's rows loaded first when they are not.
   void ExecutePickerOK();
   std::vector<int> FOKCheckedSelection;
+  // Shows the reason beside OK (an empty text hides it).
+  void ShowPickerReason(const std::string& text);
+  // After a fill: the rows of the kept keys selected again and the focused one made current;
+  // true when a chosen company or folder is no longer there.
+  bool RestoreRowChoice(const std::vector<std::string>& keys, const std::string& currentKey, int fallbackIndex);
   bool FOKChecked = false;
   bool FOKCheckPosted = false;
   bool FOKFailed = false;

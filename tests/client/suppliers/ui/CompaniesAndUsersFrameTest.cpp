@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QLabel>
 #include <QScrollBar>
+#include <QThread>
 
 #include <map>
 #include <string>
@@ -16,6 +18,7 @@
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/schemas/UnitQVSchemaSearch.h"
 #include "client/suppliers/UnitClassificationTreeViewHandler.h"
@@ -25,6 +28,7 @@
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameQVCompanySearchGrid.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
+#include "platform/rtl/MainLoop.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
@@ -255,6 +259,103 @@ TEST_F(CompaniesAndUsers, OKClickedAtOnceAfterAnotherRowTakesThatRow) {
   EnsureQnSelection(result);
   ASSERT_EQ(result.ChildNodes().Count(), 1);
   EXPECT_EQ(result.ChildNodes()[0].GetAttribute("name"), "Atlas Freight");
+}
+
+// The names of the chosen rows, and of the focused one.
+std::vector<std::string> ChosenNames(TFrameCompaniesAndUsers& frame) {
+  std::vector<std::string> names;
+  for (int row : frame.SelectedRows()) names.push_back(frame.Rows().RowXml(row).GetAttribute("name"));
+  return names;
+}
+std::string FocusedName(TFrameCompaniesAndUsers& frame) {
+  const int row = frame.ListViewCompanies->currentIndex().row();
+  return row >= 0 && !frame.Rows().IsPlaceholder(row) ? frame.Rows().RowXml(row).GetAttribute("name") : "";
+}
+// Lets queued and timed calls run until the condition holds (at most a few seconds).
+template <class F>
+bool SettleUntil(F holds) {
+  for (int i = 0; i < 200 && !holds(); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(20);
+  }
+  return holds();
+}
+
+// A new choice's rows are loaded after the idle pass; until then OK stays as the rows at hand
+// say, so that a click in between is not refused. The load that was queued may come while
+// another request waits (where none may start): it comes again afterwards, not as a failure.
+TEST_F(CompaniesAndUsers, OKStaysOnWhileANewChoiceLoadsAndTheLoadWaitsOutAnotherRequest) {
+  Open(wmPickCompanies);
+  SelectRows({RowOf("Hollow Works")});
+  ASSERT_TRUE(OKEnabled());
+  const int before = Requests("company");
+  SelectRows({RowOf("Atlas Freight"), RowOf("Buyer Ltd")});
+  Frame().ActionOK->Update();
+  EXPECT_TRUE(Frame().ButtonOK->isEnabled()) << "a click now would be lost";
+  {
+    TNetworkWaitBan anotherRequestWaits;
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(SettleUntil([&] { return Requests("company") >= before + 2; })) << "both rows loaded";
+  EXPECT_TRUE(OKEnabled());
+  EXPECT_FALSE(Frame().LabelPickerReason->isVisibleTo(Form.get()));
+}
+
+// A page merged in under the user's choice keeps every chosen row and the focused one; a page
+// asked for while another request waits is asked for once that wait is over, not skipped.
+TEST_F(CompaniesAndUsers, APageMergedInKeepsTheChoiceAndNoPageIsSkipped) {
+  Open(wmPickCompanies);
+  Frame().TreeViewCategories->SetSelected(ClassificationCategory("Paper"));
+  ASSERT_EQ(Frame().Rows().Count(), 110);
+  TListViewCompanies* list = Frame().ListViewCompanies;
+  SelectRows({3, 7});
+  list->selectionModel()->setCurrentIndex(list->model()->index(7, 0), QItemSelectionModel::NoUpdate);
+  const std::vector<std::string> chosen = ChosenNames(Frame());
+  const std::string focused = FocusedName(Frame());
+  ASSERT_EQ(chosen.size(), 2u);
+  Paint(105);
+  ASSERT_EQ(Frame().Rows().Count(), 137);
+  EXPECT_EQ(ChosenNames(Frame()), chosen);
+  EXPECT_EQ(FocusedName(Frame()), focused);
+
+  Open(wmPickCompanies);
+  Frame().TreeViewCategories->SetSelected(ClassificationCategory("Paper"));
+  Frame().ListViewCompanies->DataRow(105);
+  {
+    TNetworkWaitBan anotherRequestWaits;
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(SettleUntil([&] {
+    if (Frame().Rows().Count() > 100) Frame().ListViewCompanies->DataRow(Frame().Rows().Count() - 1);
+    return Frame().AllPagesLoaded();
+  }));
+  for (int row = 100; row < Frame().Rows().Count(); ++row) Paint(row);
+  EXPECT_EQ(Frame().Rows().Count(), 137);
+}
+
+// A list filled again keeps the chosen company where it went; when it is no longer listed, no
+// other row takes its place and the picker says why OK takes nothing.
+TEST_F(CompaniesAndUsers, ARefillKeepsTheChosenCompanyOrSaysItIsGone) {
+  TFrameCompaniesAndUsers& frame = Open(wmPickCompanies);
+  frame.TreeViewCategories->SetSelected(Child(frame.RootCategoryNode(), "Logistics"));
+  frame.ActionToggleInactive->Execute();
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"Rhein Logistik AG"}));
+  SelectRows({0});
+  frame.ActionToggleInactive->Execute();
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"Quiet Partners", "Rhein Logistik AG"}));
+  EXPECT_EQ(ChosenNames(frame), (std::vector<std::string>{"Rhein Logistik AG"})) << "followed to its new place";
+  EXPECT_EQ(FocusedName(frame), "Rhein Logistik AG");
+
+  SelectRows({RowOf("Quiet Partners")});
+  ASSERT_TRUE(OKEnabled());
+  frame.ActionToggleInactive->Execute();
+  EXPECT_TRUE(ChosenNames(frame).empty()) << "no other company is taken in its place";
+  EXPECT_FALSE(OKEnabled());
+  EXPECT_TRUE(frame.LabelPickerReason->isVisibleTo(Form.get()));
+  EXPECT_EQ(frame.LabelPickerReason->text().toStdString(), Translate("TFrameCompaniesAndUsers", SPickerChoiceGone));
+  SelectRows({0});
+  EXPECT_TRUE(OKEnabled());
+  EXPECT_FALSE(frame.LabelPickerReason->isVisibleTo(Form.get()));
 }
 
 // What the workspace's commands show (also in a tool bar's overflow) is translated text, never a
