@@ -1,14 +1,22 @@
-// The client-side contract search evaluator over 10 000 loaded contracts against a hand-written
-// loop that tests the same ten conditions, in the same order and with the same stops, on the
-// same parsed values (the contracts' typed properties). Both sides are checked to find the same
-// contracts before anything is timed; BM_Ratio times both in one run and reports their ratio.
+// The client-side contract search evaluator over 1 000, 10 000 and 100 000 loaded contracts
+// against an anchor of libxml2 and the C++ library alone: the same text parsed into a libxml2
+// tree outside the timing, and a hand-written loop over its elements that tests the same ten
+// conditions, in the same order and with the same stops, on the attributes as they stand (lower
+// case by hand, ASCII data). Before anything is timed both sides must find the same contracts
+// (by id) at every size. Goal: the evaluator at most 3x the anchor (CPU medians of interleaved
+// repetitions).
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/contracts/UnitContractSearchEvaluator.h"
@@ -19,17 +27,14 @@
 #include "client/schemas/UnitQVSchemaSearch.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/shell/UnitQVCustomSearch.h"
-#include "platform/rtl/SysUtils.h"
 
 namespace {
 
-constexpr int kContracts = 10000;
-
 const char* const Words[] = {"carton", "film", "pallet", "label", "paper", "tray", "wrap", "box"};
 
-std::string ContractsXml() {
+std::string ContractsXml(int count) {
   std::string xml = "<qn:contracts xmlns:qn=\"quarnel-node-2.2\">";
-  for (int i = 0; i < kContracts; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::string id = std::to_string(7000 + i);
     xml += "<qn:contract contractid=\"" + id + "\" contracttypeid=\"" + std::to_string(7101 + i % 3) + "\" name=\"Supplier " +
            id + " - " + Words[i % 8] + " supply\" description=\"Agreement for " + Words[(i + 3) % 8] +
@@ -56,123 +61,160 @@ std::string SearchXml() {
          Clause(0, 10, "film supply") + "</qn:searchclauses></qn:searchclausegroup></qn:searchclausegroup></qn:contractsearch>";
 }
 
+// ---- The anchor: libxml2's tree and a hand loop ------------------------------------------------
+
+// An attribute's text as libxml2 holds it (one text child), without a copy; empty when absent.
+std::string_view Attr(const xmlNode* node, const char* name) {
+  for (const xmlAttr* a = node->properties; a; a = a->next)
+    if (std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0)
+      return a->children && a->children->content ? reinterpret_cast<const char*>(a->children->content) : "";
+  return {};
+}
+
+bool IsElement(const xmlNode* node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+// The text in ASCII lower case, in a buffer the loop reuses.
+std::string_view Lower(std::string_view text, std::string& buffer) {
+  buffer.assign(text);
+  for (char& c : buffer)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return buffer;
+}
+
+struct TAnchor {
+  explicit TAnchor(const std::string& xml)
+      : Doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE)) {}
+  ~TAnchor() { xmlFreeDoc(Doc); }
+
+  bool Contains(std::string_view value, std::string_view clause) { return Lower(value, Buffer).find(clause) != std::string_view::npos; }
+  bool StartsWith(std::string_view value, std::string_view clause) { return Lower(value, Buffer).starts_with(clause); }
+  bool EndsWith(std::string_view value, std::string_view clause) { return Lower(value, Buffer).ends_with(clause); }
+  bool Is(std::string_view value, std::string_view clause) { return Lower(value, Buffer) == clause; }
+  static bool Deleted(const xmlNode* node) { return Attr(node, "isdeleted") == "1"; }
+
+  bool AnyParty(const xmlNode* contract) {
+    for (const xmlNode* group = contract->children; group; group = group->next)
+      if (IsElement(group, "contractparties"))
+        for (const xmlNode* party = group->children; party; party = party->next)
+          if (IsElement(party, "contractparty") && !Deleted(party) && Contains(Attr(party, "name"), "party")) return true;
+    return false;
+  }
+
+  bool AnyAttendee(const xmlNode* contract) {
+    for (const xmlNode* group = contract->children; group; group = group->next)
+      if (IsElement(group, "contractparties"))
+        for (const xmlNode* party = group->children; party; party = party->next) {
+          if (!IsElement(party, "contractparty") || Deleted(party)) continue;
+          for (const xmlNode* attendee = party->children; attendee; attendee = attendee->next)
+            if (IsElement(attendee, "contractpartyattendee") && !Deleted(attendee) &&
+                StartsWith(Attr(attendee, "lastname"), "zane"))
+              return true;
+        }
+    return false;
+  }
+
+  bool Matches(const xmlNode* c) {
+    const std::string_view name = Attr(c, "name");
+    if (Contains(name, "zzz")) return false;
+    if (!Contains(Attr(c, "description"), "agreement")) return false;
+    if (Is(Attr(c, "ownerfirstname"), "nobody")) return false;
+    if (!Is(Attr(c, "ownerlastname"), "tester")) return false;
+    if (!StartsWith(name, "supplier")) return false;
+    // The state as the number it reads as.
+    const std::string_view state = Attr(c, "contractstateid");
+    if (!state.empty() && std::atoi(std::string(state).c_str()) == 9) return false;
+    if (!AnyParty(c)) return false;
+    if (!AnyAttendee(c)) return false;
+    return Is(Attr(c, "contracttypeid"), "7101") || EndsWith(name, "film supply");
+  }
+
+  template <class F>
+  int Loop(F&& found) {
+    int count = 0;
+    for (const xmlNode* c = xmlDocGetRootElement(Doc)->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE && Matches(c)) {
+        ++count;
+        found(Attr(c, "contractid"));
+      }
+    return count;
+  }
+
+  xmlDocPtr Doc;
+  std::string Buffer;
+};
+
 struct TWorld {
-  TWorld() {
+  explicit TWorld(int count) : Anchor(ContractsXml(count)) {
     GQVDataObjectXMLNamespaces = "xmlns:qn=\"quarnel-node-2.2\"";
     RegisterSchemaDataObjects();
     RegisterSearchDataObjects();
     RegisterSchemaSearchDataObjects();
     RegisterContractSearchDataObjects();
-    Contracts = TQVDataObjectFactory::CreateObjectFromXML<TQVContracts>(ContractsXml(), true);
+    Contracts = TQVDataObjectFactory::CreateObjectFromXML<TQVContracts>(ContractsXml(count), true);
     Search = TQVDataObjectFactory::CreateObjectFromXML<TQVContractSearch>(SearchXml(), true);
-    // Parse once: both sides then read the same loaded objects.
-    Evaluate();
-    HandLoop();
   }
 
-  int Evaluate() {
+  template <class F>
+  int Evaluate(F&& found) {
     TContractSearchEvaluator evaluator(*Search, nullptr);
-    int found = 0;
+    int count = 0;
     TQVContractList& list = Contracts->GetList();
-    for (int i = 0; i < list.Count(); ++i) found += evaluator.EvaluateContract(list.GetItem(i)) ? 1 : 0;
-    return found;
-  }
-
-  static bool Contains(const std::string& value, const char* clause) { return LowerCase(value).find(clause) != std::string::npos; }
-  static bool StartsWith(const std::string& value, const char* clause) { return LowerCase(value).rfind(clause, 0) == 0; }
-  static bool EndsWith(const std::string& value, const std::string& clause) {
-    const std::string text = LowerCase(value);
-    return text.size() >= clause.size() && text.compare(text.size() - clause.size(), clause.size(), clause) == 0;
-  }
-
-  static bool AnyParty(TQVContract& contract) {
-    TQVContractPartyList& parties = contract.GetParties().GetList();
-    for (int i = 0; i < parties.Count(); ++i)
-      if (!parties.GetItem(i).GetIsDeleted().GetAsBoolean() && Contains(parties.GetItem(i).GetName().GetAsString(), "party"))
-        return true;
-    return false;
-  }
-
-  static bool AnyAttendee(TQVContract& contract) {
-    TQVContractPartyList& parties = contract.GetParties().GetList();
-    for (int i = 0; i < parties.Count(); ++i) {
-      TQVContractParty& party = parties.GetItem(i);
-      if (party.GetIsDeleted().GetAsBoolean()) continue;
-      TQVContractPartyAttendeeList& attendees = party.GetAttendees();
-      for (int j = 0; j < attendees.Count(); ++j)
-        if (!attendees.GetItem(j).GetIsDeleted().GetAsBoolean() &&
-            StartsWith(attendees.GetItem(j).GetLastName().GetAsString(), "zane"))
-          return true;
-    }
-    return false;
-  }
-
-  static bool Matches(TQVContract& c) {
-    if (Contains(c.GetName().GetAsString(), "zzz")) return false;
-    if (!Contains(c.GetDescription().GetAsString(), "agreement")) return false;
-    if (LowerCase(c.GetOwnerFirstName().GetAsString()) == "nobody") return false;
-    if (LowerCase(c.GetOwnerLastName().GetAsString()) != "tester") return false;
-    if (!StartsWith(c.GetName().GetAsString(), "supplier")) return false;
-    TQVContractStateProperty& state = c.GetContractStateID();
-    if ((state.HasValue() ? IntToStr(state.GetAsInteger()) : std::string()) == "9") return false;
-    if (!AnyParty(c)) return false;
-    if (!AnyAttendee(c)) return false;
-    return LowerCase(c.GetContractTypeID().GetAsString()) == "7101" || EndsWith(c.GetName().GetAsString(), "film supply");
-  }
-
-  int HandLoop() {
-    int found = 0;
-    TQVContractList& list = Contracts->GetList();
-    for (int i = 0; i < list.Count(); ++i) found += Matches(list.GetItem(i)) ? 1 : 0;
-    return found;
+    for (int i = 0; i < list.Count(); ++i)
+      if (evaluator.EvaluateContract(list.GetItem(i))) {
+        ++count;
+        found(list.GetItem(i));
+      }
+    return count;
   }
 
   std::unique_ptr<TQVContracts> Contracts;
   std::unique_ptr<TQVContractSearch> Search;
+  TAnchor Anchor;
 };
 
-TWorld& World() {
-  static TWorld world;
-  return world;
+TWorld& World(benchmark::State& state) {
+  static std::map<int64_t, std::unique_ptr<TWorld>> worlds;
+  auto& world = worlds[state.range(0)];
+  if (!world) world = std::make_unique<TWorld>(static_cast<int>(state.range(0)));
+  return *world;
 }
 
+// Once per size before timing: the same contracts found, in the same order, neither none nor all.
 bool SameResults(benchmark::State& state) {
-  const int evaluated = World().Evaluate(), looped = World().HandLoop();
-  if (evaluated == looped && evaluated > 0 && evaluated < kContracts) return true;
-  state.SkipWithError(("the two sides disagree: " + std::to_string(evaluated) + " against " + std::to_string(looped)).c_str());
-  return false;
+  static std::map<int64_t, bool> verdicts;
+  const auto known = verdicts.find(state.range(0));
+  bool same = known != verdicts.end() && known->second;
+  if (known == verdicts.end()) {
+    TWorld& world = World(state);
+    std::vector<std::string> evaluated, looped;
+    world.Evaluate([&](TQVContract& c) { evaluated.push_back(c.GetContractID().GetAsString()); });
+    world.Anchor.Loop([&](std::string_view id) { looped.emplace_back(id); });
+    same = evaluated == looped && !evaluated.empty() && evaluated.size() < static_cast<size_t>(state.range(0));
+    verdicts[state.range(0)] = same;
+  }
+  if (!same) state.SkipWithError("the evaluator and the anchor found other contracts");
+  return same;
 }
 
 void BM_EvaluateSearch(benchmark::State& state) {
   if (!SameResults(state)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(World().Evaluate());
-  state.SetItemsProcessed(state.iterations() * kContracts);
+  TWorld& world = World(state);
+  for (auto _ : state) benchmark::DoNotOptimize(world.Evaluate([](TQVContract&) {}));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_EvaluateSearch)->Unit(benchmark::kMillisecond);
 
-void BM_HandLoop(benchmark::State& state) {
+void BM_AnchorSearch(benchmark::State& state) {
   if (!SameResults(state)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(World().HandLoop());
-  state.SetItemsProcessed(state.iterations() * kContracts);
+  TWorld& world = World(state);
+  for (auto _ : state) benchmark::DoNotOptimize(world.Anchor.Loop([](std::string_view) {}));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_HandLoop)->Unit(benchmark::kMillisecond);
 
-// Both in one run, alternating, so that the machine's load falls on both alike; goal: ratio <= 3.
-void BM_Ratio(benchmark::State& state) {
-  if (!SameResults(state)) return;
-  using Clock = std::chrono::steady_clock;
-  Clock::duration evaluator{}, loop{};
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    benchmark::DoNotOptimize(World().Evaluate());
-    const auto middle = Clock::now();
-    benchmark::DoNotOptimize(World().HandLoop());
-    loop += Clock::now() - middle;
-    evaluator += middle - start;
-  }
-  state.counters["ratio"] = static_cast<double>(evaluator.count()) / static_cast<double>(loop.count());
-}
-BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(20);
+// The argument is the number of contracts.
+BENCHMARK(BM_EvaluateSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AnchorSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -373,11 +373,12 @@ int TContractGridModel::FindRow(const std::string& contractId) const {
 
 // ---- Sorting ------------------------------------------------------------------------------------
 
-TContractGridModel::TSortKey TContractGridModel::SortKeyOf(const TContractGridColumn& column, TQVContract& c) {
+TContractGridModel::TSortKey TContractGridModel::SortKeyOf(const TContractGridColumn& column, TQVContract& c,
+                                                           TSortKeyBuffer& buffer) {
   TSortKey key;
-  const auto text = [&key](const std::string& value) {
+  const auto text = [&key, &buffer](const std::string& value) {
     key.Kind = TSortKey::skText;
-    key.Text = AnsiCompareTextKey(value);
+    key.Text = buffer.AddFolded(value);
   };
   switch (column.Tag) {
     case cgcGlyph: {
@@ -418,17 +419,17 @@ TContractGridModel::TSortKey TContractGridModel::SortKeyOf(const TContractGridCo
       break;
     }
   }
-  key.Name = AnsiCompareTextKey(c.GetName().GetAsString());
-  key.Id = c.GetContractID().GetAsString();
+  key.Name = buffer.AddFolded(c.GetName().GetAsString());
+  key.Id = buffer.AddExact(c.GetContractID().GetAsString());
   return key;
 }
 
-int TContractGridModel::CompareKeys(const TSortKey& a, const TSortKey& b, bool ascending) {
+int TContractGridModel::CompareKeys(const TSortKey& a, const TSortKey& b, bool ascending, const TSortKeyBuffer& buffer) {
   int result = 0;
   if (!a.Has || !b.Has) {
     result = (a.Has ? 1 : 0) - (b.Has ? 1 : 0);
   } else if (a.Kind == TSortKey::skText) {
-    result = a.Text < b.Text ? -1 : b.Text < a.Text ? 1 : 0;
+    result = buffer.Compare(a.Text, b.Text);
   } else {
     const double difference = a.Number - b.Number;
     // Times a rounding apart are the same time.
@@ -436,14 +437,16 @@ int TContractGridModel::CompareKeys(const TSortKey& a, const TSortKey& b, bool a
   }
   if (result != 0) return result;
   // Ties by name, then id; in ascending order whichever way the column sorts.
-  int tie = a.Name < b.Name ? -1 : b.Name < a.Name ? 1 : 0;
-  if (tie == 0) tie = Sign(a.Id.compare(b.Id));
+  int tie = buffer.Compare(a.Name, b.Name);
+  if (tie == 0) tie = buffer.Compare(a.Id, b.Id);
   return ascending ? tie : -tie;
 }
 
 int TContractGridModel::Compare(int col, TQVContract& a, TQVContract& b) {
   const TContractGridColumn& column = FColumns.at(col);
-  return CompareKeys(SortKeyOf(column, a), SortKeyOf(column, b), column.Ascending);
+  TSortKeyBuffer buffer;
+  const TSortKey x = SortKeyOf(column, a, buffer);
+  return CompareKeys(x, SortKeyOf(column, b, buffer), column.Ascending, buffer);
 }
 
 void TContractGridModel::Sort(int col, bool ascending) {
@@ -458,13 +461,16 @@ void TContractGridModel::Sort(int col, bool ascending) {
   sorted.Sorted = true;
   sorted.Ascending = ascending;
   if (FRows.size() > 1) {
+    // Every row's keys in one buffer, taken once.
+    TSortKeyBuffer buffer;
+    buffer.Reserve(FRows.size() * 32);
     std::vector<TSortKey> keys;
     keys.reserve(FRows.size());
-    for (const TRow& row : FRows) keys.push_back(SortKeyOf(sorted, *row.Contract));
+    for (const TRow& row : FRows) keys.push_back(SortKeyOf(sorted, *row.Contract, buffer));
     std::vector<uint32_t> order(FRows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
     std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-      const int result = CompareKeys(keys[x], keys[y], ascending);
+      const int result = CompareKeys(keys[x], keys[y], ascending, buffer);
       return ascending ? result < 0 : result > 0;
     });
     std::vector<TRow> rows;

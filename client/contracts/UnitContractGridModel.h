@@ -18,6 +18,7 @@
 #include "client/contracts/UnitQVContractSearch.h"
 #include "client/contracts/UnitQVContractType.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "platform/rtl/Utf8Text.h"
 
 class TLoopTimer;
 class TMainLoop;
@@ -253,12 +254,12 @@ private:
     enum TKind : uint8_t { skNumber, skTime, skText } Kind = skNumber;
     bool Has = true;  // a value to compare; contracts without one come first
     double Number = 0;
-    std::vector<int64_t> Text;
-    std::vector<int64_t> Name;
-    std::string Id;
+    TSortKeyBuffer::TKey Text;  // folded
+    TSortKeyBuffer::TKey Name;  // folded
+    TSortKeyBuffer::TKey Id;
   };
-  TSortKey SortKeyOf(const TContractGridColumn& column, TQVContract& contract);
-  static int CompareKeys(const TSortKey& a, const TSortKey& b, bool ascending);
+  TSortKey SortKeyOf(const TContractGridColumn& column, TQVContract& contract, TSortKeyBuffer& buffer);
+  static int CompareKeys(const TSortKey& a, const TSortKey& b, bool ascending, const TSortKeyBuffer& buffer);
   bool MatchesQuickSearch(int row);
   void ExecuteMoveFilters(const std::vector<std::string>& filterIds);
   TQVContractFilter* FindFilter(const std::string& filterId);

@@ -195,7 +195,34 @@ bool TSearchClauseEvaluatorBase::EvaluateProperty(TQVProperty* property) {
   throw EQuarnelError(Format(SCannotEvaluatePropertyType, {property ? PropertyClassName(*property) : std::string("nil")}));
 }
 
-bool TCustomSearchEvaluatorBase::Evaluate() { return EvaluateGroup(FSearch->RootGroup()); }
+bool TCustomSearchEvaluatorBase::Evaluate() {
+  // Reading the groups' operators and lists again for every object cost more than the clauses.
+  if (!FPlan) FPlan = std::make_unique<TGroupPlan>(PlanGroup(FSearch->RootGroup()));
+  return EvaluatePlan(*FPlan);
+}
+
+TCustomSearchEvaluatorBase::TGroupPlan TCustomSearchEvaluatorBase::PlanGroup(TQVSearchClauseGroup& group) {
+  TGroupPlan plan;
+  plan.Any = group.GetOperator() == sgoOr;
+  TQVSearchClauseList& clauses = group.Clauses();
+  for (int i = 0; i < clauses.Count(); ++i) plan.Clauses.push_back(&clauses.GetClause(i));
+  TQVSearchClauseGroupList& children = group.ChildGroups();
+  for (int i = 0; i < children.Count(); ++i) plan.Children.push_back(PlanGroup(children.GetGroup(i)));
+  return plan;
+}
+
+bool TCustomSearchEvaluatorBase::EvaluatePlan(const TGroupPlan& plan) {
+  bool result = true;
+  for (TQVCustomSearchClause* clause : plan.Clauses) {
+    result = EvaluateClause(*clause);
+    if (result == plan.Any) return result;
+  }
+  for (const TGroupPlan& child : plan.Children) {
+    result = EvaluatePlan(child);
+    if (result == plan.Any) return result;
+  }
+  return result;
+}
 
 bool TCustomSearchEvaluatorBase::EvaluateGroup(TQVSearchClauseGroup& group) {
   const bool any = group.GetOperator() == sgoOr;

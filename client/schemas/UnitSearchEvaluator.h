@@ -3,8 +3,10 @@
 // operator code (the record's value first, the clause's second), one clause against a typed
 // property of the record, and the AND/OR walk over a search's clause groups.
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/core/UnitQVProperties.h"
 #include "client/shell/UnitQVCustomSearch.h"
@@ -99,6 +101,8 @@ public:
   virtual ~TCustomSearchEvaluatorBase() = default;
 
   virtual bool EvaluateClause(TQVCustomSearchClause& clause) = 0;
+  // The root group. Its groups and clauses are read on the first call and kept for the
+  // evaluator's life, as the clauses' own evaluators are: the search must not change meanwhile.
   virtual bool Evaluate();
   // Clauses, then child groups, in document order; stops at the first answer that decides the
   // group (true under "any", false under "all"). An empty group is true.
@@ -107,5 +111,14 @@ public:
   TQVCustomSearch& Search() const { return *FSearch; }
 
 private:
+  struct TGroupPlan {
+    bool Any = false;
+    std::vector<TQVCustomSearchClause*> Clauses;
+    std::vector<TGroupPlan> Children;
+  };
+  static TGroupPlan PlanGroup(TQVSearchClauseGroup& group);
+  bool EvaluatePlan(const TGroupPlan& plan);
+
   TQVCustomSearch* FSearch;
+  std::unique_ptr<TGroupPlan> FPlan;
 };

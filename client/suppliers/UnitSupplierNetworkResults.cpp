@@ -1,6 +1,7 @@
 #include "client/suppliers/UnitSupplierNetworkResults.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/UnitQVSupplierNetwork.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8Text.h"
 
 namespace {
 
@@ -50,22 +52,24 @@ std::string NetworkCutCell(std::string text) {
   return text.substr(0, end) + "...";
 }
 
-// A sort key of one row for one column.
+// A sort key of one row for one column, its texts in the sort's key buffer.
 struct TNetworkSortKey {
-  enum TKind { skAbsent, skFloat, skInteger, skText } Kind = skAbsent;
+  enum TKind : uint8_t { skAbsent, skFloat, skInteger, skText } Kind = skAbsent;
   double Number = 0;
   long long Integer = 0;
-  std::string Text;
+  TSortKeyBuffer::TKey Text;  // folded, whatever the kind
+  TSortKeyBuffer::TKey Name;  // folded
+  TSortKeyBuffer::TKey Id;
 };
 
-int NetworkCompareKeys(const TNetworkSortKey& a, const TNetworkSortKey& b) {
+int NetworkCompareKeys(const TNetworkSortKey& a, const TNetworkSortKey& b, const TSortKeyBuffer& buffer) {
   if (a.Kind == TNetworkSortKey::skAbsent || b.Kind == TNetworkSortKey::skAbsent)
     return (a.Kind == TNetworkSortKey::skAbsent ? 0 : 1) - (b.Kind == TNetworkSortKey::skAbsent ? 0 : 1);
-  if (a.Kind != b.Kind) return AnsiCompareText(a.Text, b.Text);
+  if (a.Kind != b.Kind) return buffer.Compare(a.Text, b.Text);
   switch (a.Kind) {
     case TNetworkSortKey::skFloat: return a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0;
     case TNetworkSortKey::skInteger: return a.Integer < b.Integer ? -1 : a.Integer > b.Integer ? 1 : 0;
-    default: return AnsiCompareText(a.Text, b.Text);
+    default: return buffer.Compare(a.Text, b.Text);
   }
 }
 
@@ -215,59 +219,73 @@ void TSupplierNetworkResultsModel::Sort(int column, bool ascending) {
   FSortTag = FColumns[static_cast<size_t>(column)].Tag;
   FSortAscending = ascending;
   const TSupplierNetworkColumn& sorted = FColumns[static_cast<size_t>(column)];
-  // Keys are read once per row, then the rows are sorted by them.
-  struct TEntry {
-    std::unique_ptr<TCompanyGridRowHelper> Row;
-    TNetworkSortKey Key;
-    std::string Name;
-    std::string Id;
-  };
-  std::vector<TEntry> entries;
-  entries.reserve(FRows.size());
+  // Keys are read once per row into one buffer, then the rows are sorted by them.
+  TSortKeyBuffer buffer;
+  buffer.Reserve(FRows.size() * 48);
+  std::vector<TNetworkSortKey> keys(FRows.size());
   TQVQuickValueKind kind = TQVQuickValueKind::qvkString;
-  if (sorted.Definition) kind = TQVQuickSchemaInstance::GetPropertyClassForDefinition(*sorted.Definition);
-  for (auto& row : FRows) {
-    TEntry entry;
-    entry.Name = row->Company->GetName().GetAsString();
-    entry.Id = row->Company->GetCompanyID().GetAsString();
+  // The field's attribute name either way a company's instance names its fields, made once.
+  std::string safeName, plainName;
+  if (sorted.Definition) {
+    kind = TQVQuickSchemaInstance::GetPropertyClassForDefinition(*sorted.Definition);
+    const std::string id = sorted.Definition->GetSchemaFieldDefinitionID().GetAsString();
+    const std::string field = sorted.Definition->GetFieldName().GetAsString();
+    safeName = TQVQuickSchemaInstance::MakeAttributeName(id, field, true);
+    plainName = TQVQuickSchemaInstance::MakeAttributeName(id, field, false);
+    if (!TQVQuickSchemaInstance::IsAttributeName(safeName)) safeName.clear();
+    if (!TQVQuickSchemaInstance::IsAttributeName(plainName)) plainName.clear();
+  }
+  for (size_t i = 0; i < FRows.size(); ++i) {
+    const TCompanyGridRowHelper& row = *FRows[i];
+    TNetworkSortKey& key = keys[i];
+    key.Name = buffer.AddFolded(row.Company->GetName().GetAsString());
+    key.Id = buffer.AddExact(row.Company->GetCompanyID().GetAsString());
     if (sorted.Tag == sncTick) {
-      entry.Key.Kind = TNetworkSortKey::skInteger;
-      entry.Key.Integer = row->State;
+      key.Kind = TNetworkSortKey::skInteger;
+      key.Integer = row.State;
     } else if (sorted.Tag == sncName) {
-      entry.Key.Kind = TNetworkSortKey::skText;
-      entry.Key.Text = entry.Name;
+      key.Kind = TNetworkSortKey::skText;
+      key.Text = key.Name;
     } else if (sorted.Definition) {
-      const std::string raw = NetworkRawValue(*row->Company, *sorted.Definition);
+      // As NetworkRawValue reads it.
+      TQVQuickSchemaInstance& quick = row.Company->GetQuickSchemaInstance();
+      const std::string& name = quick.GetHasSafeFieldNames().GetAsBoolean() ? safeName : plainName;
+      const std::string raw = name.empty() ? std::string() : quick.GetStringAttribute(name).GetAsString();
       if (!raw.empty()) {
-        entry.Key.Text = raw;
-        entry.Key.Kind = TNetworkSortKey::skText;
+        key.Text = buffer.AddFolded(raw);
+        key.Kind = TNetworkSortKey::skText;
         if (kind == TQVQuickValueKind::qvkFloat) {
           Extended value = 0;
           if (TryStrToFloatDot(raw, value)) {
-            entry.Key.Kind = TNetworkSortKey::skFloat;
-            entry.Key.Number = static_cast<double>(value);
+            key.Kind = TNetworkSortKey::skFloat;
+            key.Number = static_cast<double>(value);
           }
         } else if (kind == TQVQuickValueKind::qvkInteger) {
           int64_t value = 0;
           if (TryStrToInt64(raw, value)) {
-            entry.Key.Kind = TNetworkSortKey::skInteger;
-            entry.Key.Integer = value;
+            key.Kind = TNetworkSortKey::skInteger;
+            key.Integer = value;
           }
         }
       }
     }
-    entry.Row = std::move(row);
-    entries.push_back(std::move(entry));
   }
-  std::stable_sort(entries.begin(), entries.end(), [ascending](const TEntry& a, const TEntry& b) {
-    const int result = NetworkCompareKeys(a.Key, b.Key);
+  std::vector<uint32_t> order(FRows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    const TNetworkSortKey& a = keys[x];
+    const TNetworkSortKey& b = keys[y];
+    const int result = NetworkCompareKeys(a, b, buffer);
     if (result != 0) return ascending ? result < 0 : result > 0;
     // Equal rows: by name, then by id, ascending whichever way the column runs.
-    int tie = AnsiCompareText(a.Name, b.Name);
-    if (tie == 0) tie = a.Id.compare(b.Id);
+    int tie = buffer.Compare(a.Name, b.Name);
+    if (tie == 0) tie = buffer.Compare(a.Id, b.Id);
     return tie < 0;
   });
-  for (size_t i = 0; i < entries.size(); ++i) FRows[i] = std::move(entries[i].Row);
+  std::vector<std::unique_ptr<TCompanyGridRowHelper>> rows;
+  rows.reserve(FRows.size());
+  for (uint32_t i : order) rows.push_back(std::move(FRows[i]));
+  FRows = std::move(rows);
 }
 
 std::vector<TSupplierNetworkChooserPage> TSupplierNetworkResultsModel::ChooserPages() {

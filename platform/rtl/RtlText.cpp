@@ -271,15 +271,33 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   return 0;
 }
 
-std::vector<int64_t> AnsiCompareTextKey(std::string_view s) {
-  std::vector<int64_t> key;
-  key.reserve(s.size());
+void AppendAnsiCompareTextKey(std::string& key, std::string_view s) {
+  // Each folded code point in UTF-8's form, which keeps the order of the numbers under a byte
+  // comparison and never makes one a prefix of another; the invalid bytes' numbers (above
+  // 0x10FFFF, below 0x200000) still fit its four-byte form.
   for (size_t i = 0; i < s.size();) {
+    // A run of ASCII at once: appended, then lowered in place.
+    size_t end = i;
+    while (end < s.size() && static_cast<unsigned char>(s[end]) < 0x80) ++end;
+    if (end > i) {
+      const size_t at = key.size();
+      key.append(s.data() + i, end - i);
+      for (size_t k = at; k < key.size(); ++k)
+        if (key[k] >= 'A' && key[k] <= 'Z') key[k] = static_cast<char>(key[k] + 32);
+      i = end;
+      continue;
+    }
     size_t length;
     char32_t raw;
-    key.push_back(FoldedAt(s, i, length, raw));
+    AppendUtf8(key, static_cast<char32_t>(FoldedAt(s, i, length, raw)));
     i += length;
   }
+}
+
+std::string AnsiCompareTextKey(std::string_view s) {
+  std::string key;
+  key.reserve(s.size());
+  AppendAnsiCompareTextKey(key, s);
   return key;
 }
 

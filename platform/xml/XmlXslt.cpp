@@ -383,6 +383,14 @@ xsltStylesheetPtr CompileStartVariant(const TTemplateData& data, const std::stri
   }
   const xmlNsPtr start = DeclareOwnNamespace(root, KStartNamespace, "quarnelstart");
   const std::string parameter = std::string(Z(start->prefix)) + ":" + KStartParameter;
+  // The variant's own namespace stays out of the result's elements, beside the sheet's own exclusions.
+  {
+    xmlChar* excluded = xmlGetNoNsProp(root, X("exclude-result-prefixes"));
+    std::string prefixes = excluded != nullptr ? std::string(Z(excluded)) + " " : std::string();
+    xmlFree(excluded);
+    prefixes += Z(start->prefix);
+    xmlSetProp(root, X("exclude-result-prefixes"), X(prefixes.c_str()));
+  }
   std::string modeName;
   if (!mode.empty()) {
     modeName = mode;

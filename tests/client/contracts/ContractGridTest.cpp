@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "client/schemas/UnitQVQuickSchemaInstance.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "platform/rtl/MainLoop.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/sheet/Workbook.h"
 #include "tests/TestPaths.h"
 #include "tests/client/contracts/ContractServiceFixture.h"
@@ -160,6 +162,47 @@ TEST_F(ContractGridFixture, SortingBreaksTiesByNameThenIdInAscendingOrderEitherW
     grid.Sort(grid.ColumnByTag(c.Tag), c.Ascending);
     EXPECT_EQ(ids(), c.Ids) << "column " << c.Tag << (c.Ascending ? " ascending" : " descending");
   }
+}
+
+// The sort takes its keys once; it must order as comparing the names with AnsiCompareText and
+// the ids as text in every comparison did: letters beyond ASCII, folds that change a text's
+// length, names equal but for case (ties by id as text: "10" before "7"), empty names.
+TEST_F(ContractGridFixture, SortingOnKeysTakenOnceOrdersAsComparingTheTextsDid) {
+  const std::vector<std::string> names = {
+      "\xC3\x89""clair", "\xC3\xA9""clair", "eclair", "Stra\xC3\x9F""e", "STRASSE", "strasse", "\xE1\xBA\x9E",
+      "\xC3\x9F", "\xCE\xA9", "\xCF\x89", "zeta", "Zeta", "Zeta ", "10", "9", "", "_x", "a", "A", "ab",
+      "\xC3\x84", "\xC3\xA4", "\xF0\x9F\x98\x80", "\xEF\xBC\xA1", "\xEF\xBD\x81", "a b", "a\x7F"};
+  struct TContractRow {
+    std::string Id, Name;
+    int State;
+  };
+  std::vector<TContractRow> rows;
+  std::string xml = "<qn:contracts>";
+  for (size_t i = 0; i < names.size() * 2; ++i) {
+    // Every name twice, with ids whose text order differs from their numbers.
+    const TContractRow row{std::to_string(i % 2 ? 7 + i : 100 + i), names[i % names.size()], 1 + static_cast<int>(i % 3)};
+    rows.push_back(row);
+    xml += "<qn:contract contractid=\"" + row.Id + "\" name=\"" + row.Name + "\" contractstateid=\"" +
+           std::to_string(row.State) + "\"/>";
+  }
+  Contracts = TQVDataObjectFactory::CreateObjectFromXML<TQVContracts>(WithQn(xml + "</qn:contracts>"), true);
+  TContractGridModel grid(nullptr);
+  Fill(grid);
+  for (const int tag : {cgcName, cgcStatus})
+    for (const bool ascending : {true, false}) {
+      std::vector<TContractRow> expected = rows;
+      std::stable_sort(expected.begin(), expected.end(), [&](const TContractRow& a, const TContractRow& b) {
+        int result = tag == cgcStatus ? a.State - b.State : AnsiCompareText(a.Name, b.Name);
+        if (result != 0) return ascending ? result < 0 : result > 0;
+        result = AnsiCompareText(a.Name, b.Name);
+        return result != 0 ? result < 0 : a.Id < b.Id;
+      });
+      grid.Sort(grid.ColumnByTag(tag), ascending);
+      std::vector<std::string> want, got;
+      for (const TContractRow& row : expected) want.push_back(row.Id);
+      for (int row = 0; row < grid.RowCount(); ++row) got.push_back(grid.RowContract(row).GetContractID().GetAsString());
+      EXPECT_EQ(got, want) << "column " << tag << (ascending ? " ascending" : " descending");
+    }
 }
 
 TEST_F(ContractGridFixture, SettingsKeepTheLayoutAndSkipColumnsThatAreGone) {

@@ -231,6 +231,60 @@ TEST_F(SupplierNetwork, SortingPutsMissingValuesFirstAndBreaksTiesByNameThenId) 
   EXPECT_EQ(Ids(), (std::vector<std::string>{"77008", "77009"}));
 }
 
+// The sort takes its keys once; it must order as comparing the texts with AnsiCompareText in
+// every comparison did, on the name, a text field and an integer field whose values are not all
+// numbers (a number against a text compares as texts), missing values first, ties by name then
+// id as text, in both directions.
+TEST_F(SupplierNetwork, SortingOnKeysTakenOnceOrdersAsComparingTheTextsDid) {
+  const std::vector<std::string> texts = {
+      "\xC3\x89""clair", "\xC3\xA9""clair", "eclair", "Stra\xC3\x9F""e", "STRASSE", "\xE1\xBA\x9E", "\xC3\x9F",
+      "\xCE\xA9", "\xCF\x89", "zeta", "Zeta", "10", "9", "_x", "a", "A", "\xC3\x84", "\xF0\x9F\x98\x80",
+      "\xEF\xBC\xA1", "\xEF\xBD\x81", "a b"};
+  const std::vector<std::string> counts = {"", "10", "9", "100", "-3", "12a", "x", "007", "10"};
+  struct TCompanyRow {
+    std::string Id, Name, Country, Employees;
+  };
+  std::vector<TCompanyRow> rows;
+  std::vector<std::string> companies;
+  for (size_t i = 0; i < texts.size() * 2; ++i) {
+    const TCompanyRow row{std::to_string(i % 2 ? 7 + i : 100 + i), texts[i % texts.size()],
+                          i % 5 == 0 ? std::string() : texts[(i * 7) % texts.size()], counts[i % counts.size()]};
+    rows.push_back(row);
+    std::string values;
+    if (!row.Country.empty()) values += "Field_801=\"" + row.Country + "\" ";
+    if (!row.Employees.empty()) values += "Field_803=\"" + row.Employees + "\"";
+    companies.push_back(Company(row.Id, row.Name, values));
+  }
+  Load(companies);
+  const auto compare = [](int tag, const TCompanyRow& a, const TCompanyRow& b) {
+    if (tag == sncName) return AnsiCompareText(a.Name, b.Name);
+    const std::string& x = tag == 801 ? a.Country : a.Employees;
+    const std::string& y = tag == 801 ? b.Country : b.Employees;
+    if (x.empty() || y.empty()) return int(!x.empty()) - int(!y.empty());
+    int64_t m = 0, n = 0;
+    if (tag == 803 && TryStrToInt64(x, m) && TryStrToInt64(y, n)) return m < n ? -1 : m > n ? 1 : 0;
+    return AnsiCompareText(x, y);
+  };
+  for (const int tag : {sncName, 801, 803})
+    for (const bool ascending : {true, false}) {
+      // From the grid's order before this sort: a number, a text and another number need not
+      // order transitively, so the outcome depends on where the rows start.
+      std::vector<TCompanyRow> expected;
+      for (const std::string& id : Ids())
+        expected.push_back(*std::find_if(rows.begin(), rows.end(), [&](const TCompanyRow& row) { return row.Id == id; }));
+      std::stable_sort(expected.begin(), expected.end(), [&](const TCompanyRow& a, const TCompanyRow& b) {
+        int result = compare(tag, a, b);
+        if (result != 0) return ascending ? result < 0 : result > 0;
+        result = AnsiCompareText(a.Name, b.Name);
+        return result != 0 ? result < 0 : a.Id < b.Id;
+      });
+      Grid.Sort(Grid.ColumnByTag(tag), ascending);
+      std::vector<std::string> want;
+      for (const TCompanyRow& row : expected) want.push_back(row.Id);
+      EXPECT_EQ(Ids(), want) << "column " << tag << (ascending ? " ascending" : " descending");
+    }
+}
+
 TEST_F(SupplierNetwork, NetworkValuesBecomeOneCellEachInTheImportLines) {
   struct TCase {
     std::string Text;

@@ -44,10 +44,14 @@ TEST(CaseRules, AnsiFormsUseUnicodeCodePoints) {
 // A sort may compare keys taken once instead of the texts: every pair orders the same both ways.
 TEST(CaseRules, AnsiCompareTextKeysOrderAsTheTexts) {
   const char* const texts[] = {"", "a", "A", "ab", "AB", "abc", "b", "_", "Z", "\xC3\xA9""cole", "\xC3\x89""COLE",
-                               "ecole", "Stra\xC3\x9F""e", "STRASSE", "a\xFF""b", "a\xC3", "z", "\xCE\xA9", "10", "9"};
+                               "ecole", "Stra\xC3\x9F""e", "STRASSE", "a\xFF""b", "a\xC3", "z", "\xCE\xA9", "10", "9",
+                               // the highest code point, one past the ASCII range, stray and truncated bytes
+                               "\xF4\x8F\xBF\xBF", "\x7F", "\xC2\x80", "\x80", "\xFE", "a\xE2\x82", "\xEF\xBF\xBD",
+                               // a capital whose fold is shorter in bytes, high bytes after a common start
+                               "\xE1\xBA\x9E", "\xC3\x9F", "ss\xFF", "SS", "a\x01", "a\xFF"};
   for (const char* x : texts)
     for (const char* y : texts) {
-      const std::vector<int64_t> kx = AnsiCompareTextKey(x), ky = AnsiCompareTextKey(y);
+      const std::string kx = AnsiCompareTextKey(x), ky = AnsiCompareTextKey(y);
       const int keys = kx < ky ? -1 : ky < kx ? 1 : 0;
       const int texts = AnsiCompareText(x, y);
       EXPECT_EQ(keys, texts < 0 ? -1 : texts > 0 ? 1 : 0) << x << " / " << y;

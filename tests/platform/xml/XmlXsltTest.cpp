@@ -181,6 +181,25 @@ TEST(XmlXslt, ANestedNodeReachesItsDocumentThroughAbsolutePaths) {
   EXPECT_EQ(Apply(Sheet(body), detached), "whole");
 }
 
+// The start of a nested node is the processor's own affair: the result's elements carry no
+// declaration of it, and a sheet's own excluded prefixes stay excluded.
+TEST(XmlXslt, ANestedNodeLeavesNoTraceOfItsStartInTheResult) {
+  TXMLDocument data = Doc("<root><lot id=\"2\"/></root>");
+  const TXMLNode lot = data.DocumentElement().FirstChild();
+  const std::string body = "<xsl:template match=\"lot\"><p><xsl:value-of select=\"@id\"/></p></xsl:template>";
+  struct {
+    std::string Output, Extra, Expected;
+  } cases[] = {
+      {"html", "", "<p>2</p>\n"},
+      {"xml", "", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p>2</p>\n"},
+      {"xml", "xmlns:a=\"urn:a\" exclude-result-prefixes=\"a\"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p>2</p>\n"},
+      {"xml", "xmlns:a=\"urn:a\"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p xmlns:a=\"urn:a\">2</p>\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Apply(Sheet("<xsl:output method=\"" + c.Output + "\"/>" + body, c.Extra), lot), c.Expected)
+        << c.Output << " " << c.Extra;
+}
+
 TEST(XmlXslt, StartModeAndStripSpaceLeaveTheSourceAlone) {
   TXMLDocument data = Doc("<a><b xml:space=\"preserve\"> </b></a>");
   TXMLNode blank = data.DocumentElement().FirstChild().FirstChild();
