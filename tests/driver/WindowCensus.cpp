@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <qpa/qwindowsysteminterface.h>
 
 #include "platform/rtl/SysUtils.h"
@@ -736,6 +738,14 @@ private:
   std::set<std::pair<const void*, int>> FTabsShown;
 };
 
+// Whether a page the window shows is still loading: what the window shows of its object may follow
+// its pages (an editor's text style box is filled once the editor's page has started).
+bool PageLoading(QWidget* window) {
+  for (QWebEngineView* view : window->findChildren<QWebEngineView*>())
+    if (view->isVisible() && view->page() && view->page()->isLoading()) return true;
+  return false;
+}
+
 std::string StateOf(QWidget* window) {
   std::ostringstream out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -777,8 +787,13 @@ std::string WindowState(TUser& user, const std::string& caption) {
   const auto deadline = census_parts::Clock::now() + std::chrono::seconds(15);
   for (int same = 0; same < 2 && census_parts::Clock::now() < deadline;) {
     std::string now;
-    user.LookAtShown([&now, caption] { now = census_parts::StateOf(census_parts::RequireWindow(caption)); });
-    same = now == last ? same + 1 : 0;
+    bool loading = false;
+    user.LookAtShown([&now, &loading, caption] {
+      QWidget* window = census_parts::RequireWindow(caption);
+      now = census_parts::StateOf(window);
+      loading = census_parts::PageLoading(window);
+    });
+    same = now == last && !loading ? same + 1 : 0;
     last = now;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
