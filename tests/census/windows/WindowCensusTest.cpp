@@ -436,7 +436,7 @@ TEST_F(WindowCensus, CompanyTriggerAndProfileWindows) {
 TEST_F(WindowCensus, SupplierWizardsAndImports) {
   Census("supplier-wizards",
          {
-             {"Wizard -- Step 1 of", "Edit Profile. . . on a user's properties, a profile type chosen",
+             {"Buyer profile Wizard -- Step 1 of", "Edit Profile. . . on a user's properties, a profile type chosen",
               [](TUser& user) {
                 OpenCompaniesAndUsers(user);
                 user.ClickRow("Buyer Ltd");
@@ -465,7 +465,7 @@ TEST_F(WindowCensus, SupplierWizardsAndImports) {
                 OnSteelSuppliers(user);
                 Menu(user, {"File", "Import Companies and Users. . ."});
               }},
-             {"Import from Dezuveze Zazazaroz", "Import Checked Suppliers... in the supplier network's results",
+             {"Import from Dezuveze Zazazaroz", "Import Checked Suppliers... in the supplier network's results, its profile options shown",
               [](TUser& user) {
                 OnSteelSuppliers(user);
                 user.Click("Dezuveze Zazazaroz...");
@@ -482,6 +482,10 @@ TEST_F(WindowCensus, SupplierWizardsAndImports) {
                 user.WaitForStatusText("results found");
                 user.Click("Check All");
                 user.Click("Import Checked Suppliers...");
+                // The profiles to assign and their fields' columns are shown on request.
+                user.WaitForWindow("Import from Dezuveze Zazazaroz");
+                user.Click("Profile Options >>");
+                user.WaitForText("Assign Profiles");
               },
               {"Quarnel Dezuveze Zazazaroz"}},
          });
