@@ -342,6 +342,16 @@ std::vector<TNumberCase> NumberCases(bool integer) {
   return {{"3" + d + "2", 3.2}, {"-2" + d + "5", -2.5}, {"1" + t + "234" + d + "5", 1234.5}};
 }
 
+// The list a cell's drop-down editor shows (its popup, opened by the click that opened the editor),
+// or none.
+QWidget* CellEditorList(QAbstractItemView* view) {
+  QWidget* popup = QApplication::activePopupWidget();
+  if (!view || !popup || qobject_cast<QMenu*>(popup)) return nullptr;
+  for (QWidget* p = popup->parentWidget(); p; p = p->parentWidget())
+    if (qobject_cast<QComboBox*>(p)) return view->viewport()->isAncestorOf(p) ? popup : nullptr;
+  return nullptr;
+}
+
 // The walk through one window, on the script thread.
 class TWindowWalk {
   struct TCell {
@@ -646,9 +656,12 @@ private:
       QWidget* focus = QApplication::focusWidget();
       return view && focus && focus != view && view->viewport()->isAncestorOf(focus);
     };
+    // A drop-down editor may show its list at once.
+    const auto listOpen = [w] { return CellEditorList(qobject_cast<QAbstractItemView*>(w.data())) != nullptr; };
+    const auto editorOrList = [editorOpen, listOpen] { return editorOpen() || listOpen(); };
     if (!click(1)) return;
-    bool open = Until(1000, editorOpen);
-    if (!open && !AnswerInterruption(c.Name) && click(2)) open = Until(1000, editorOpen);
+    bool open = Until(1000, editorOrList);
+    if (!open && !AnswerInterruption(c.Name) && click(2)) open = Until(1000, editorOrList);
     if (!open) {
       if (!AnswerInterruption(c.Name))
         FFigures.Notes.push_back(c.Name + ": no editor opened on the cell in row " + std::to_string(row) +
@@ -656,6 +669,12 @@ private:
       return;
     }
     ++FFigures.Cells;
+    if (Look(listOpen)) {
+      Look([] { shown_input::Shortcut("Escape"); });
+      Until(3000, [listOpen] { return !listOpen(); });
+      // The editor may have closed with its list; an Escape past it would close the window.
+      if (!Look(editorOpen)) return;
+    }
     Look([] { shown_input::Shortcut("Escape"); });
     Until(3000, [editorOpen] { return !editorOpen(); });
     // A drop-down editor's list may still be open.
