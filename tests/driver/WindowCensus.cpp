@@ -757,12 +757,19 @@ private:
   std::set<std::pair<const void*, int>> FTabsShown;
 };
 
-// Whether a page the window shows is still loading: what the window shows of its object may follow
-// its pages (an editor's text style box is filled once the editor's page has started).
-bool PageLoading(QWidget* window) {
-  for (QWebEngineView* view : window->findChildren<QWebEngineView*>())
-    if (view->isVisible() && view->page() && view->page()->isLoading()) return true;
-  return false;
+// The pages the window shows: what the window shows of its object may follow them (an editor's
+// text style box is filled once the editor's page has started, a moment after it has loaded).
+struct TPages {
+  bool Shown = false, Loading = false;
+};
+TPages PagesOf(QWidget* window) {
+  TPages pages;
+  for (QWebEngineView* view : window->findChildren<QWebEngineView*>()) {
+    if (!view->isVisible() || !view->page()) continue;
+    pages.Shown = true;
+    pages.Loading = pages.Loading || view->page()->isLoading();
+  }
+  return pages;
 }
 
 std::string StateOf(QWidget* window) {
@@ -804,15 +811,17 @@ TWindowFigures WalkWindow(TUser& user, const std::string& caption, TMainThreadWa
 std::string WindowState(TUser& user, const std::string& caption) {
   std::string last;
   const auto deadline = census_parts::Clock::now() + std::chrono::seconds(15);
-  for (int same = 0; same < 2 && census_parts::Clock::now() < deadline;) {
+  // A window with pages is still for longer: their scripts start after they have loaded.
+  for (int same = 0, needed = 2; same < needed && census_parts::Clock::now() < deadline;) {
     std::string now;
-    bool loading = false;
-    user.LookAtShown([&now, &loading, caption] {
+    census_parts::TPages pages;
+    user.LookAtShown([&now, &pages, caption] {
       QWidget* window = census_parts::RequireWindow(caption);
       now = census_parts::StateOf(window);
-      loading = census_parts::PageLoading(window);
+      pages = census_parts::PagesOf(window);
     });
-    same = now == last && !loading ? same + 1 : 0;
+    if (pages.Shown) needed = 5;
+    same = now == last && !pages.Loading ? same + 1 : 0;
     last = now;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
