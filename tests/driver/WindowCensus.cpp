@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <qpa/qwindowsysteminterface.h>
 
 #include "platform/rtl/SysUtils.h"
@@ -338,6 +340,16 @@ std::vector<TNumberCase> NumberCases(bool integer) {
   const std::string d(1, fs.DecimalSeparator), t(1, fs.ThousandSeparator);
   if (integer) return {{"3", 3}, {"-2", -2}, {"1" + t + "234", 1234}};
   return {{"3" + d + "2", 3.2}, {"-2" + d + "5", -2.5}, {"1" + t + "234" + d + "5", 1234.5}};
+}
+
+// The list a cell's drop-down editor shows (its popup, opened by the click that opened the editor),
+// or none.
+QWidget* CellEditorList(QAbstractItemView* view) {
+  QWidget* popup = QApplication::activePopupWidget();
+  if (!view || !popup || qobject_cast<QMenu*>(popup)) return nullptr;
+  for (QWidget* p = popup->parentWidget(); p; p = p->parentWidget())
+    if (qobject_cast<QComboBox*>(p)) return view->viewport()->isAncestorOf(p) ? popup : nullptr;
+  return nullptr;
 }
 
 // The walk through one window, on the script thread.
@@ -644,9 +656,12 @@ private:
       QWidget* focus = QApplication::focusWidget();
       return view && focus && focus != view && view->viewport()->isAncestorOf(focus);
     };
+    // A drop-down editor may show its list at once.
+    const auto listOpen = [w] { return CellEditorList(qobject_cast<QAbstractItemView*>(w.data())) != nullptr; };
+    const auto editorOrList = [editorOpen, listOpen] { return editorOpen() || listOpen(); };
     if (!click(1)) return;
-    bool open = Until(1000, editorOpen);
-    if (!open && !AnswerInterruption(c.Name) && click(2)) open = Until(1000, editorOpen);
+    bool open = Until(1000, editorOrList);
+    if (!open && !AnswerInterruption(c.Name) && click(2)) open = Until(1000, editorOrList);
     if (!open) {
       if (!AnswerInterruption(c.Name))
         FFigures.Notes.push_back(c.Name + ": no editor opened on the cell in row " + std::to_string(row) +
@@ -654,6 +669,12 @@ private:
       return;
     }
     ++FFigures.Cells;
+    if (Look(listOpen)) {
+      Look([] { shown_input::Shortcut("Escape"); });
+      Until(3000, [listOpen] { return !listOpen(); });
+      // The editor may have closed with its list; an Escape past it would close the window.
+      if (!Look(editorOpen)) return;
+    }
     Look([] { shown_input::Shortcut("Escape"); });
     Until(3000, [editorOpen] { return !editorOpen(); });
     // A drop-down editor's list may still be open.
@@ -736,6 +757,21 @@ private:
   std::set<std::pair<const void*, int>> FTabsShown;
 };
 
+// The pages the window shows: what the window shows of its object may follow them (an editor's
+// text style box is filled once the editor's page has started, a moment after it has loaded).
+struct TPages {
+  bool Shown = false, Loading = false;
+};
+TPages PagesOf(QWidget* window) {
+  TPages pages;
+  for (QWebEngineView* view : window->findChildren<QWebEngineView*>()) {
+    if (!view->isVisible() || !view->page()) continue;
+    pages.Shown = true;
+    pages.Loading = pages.Loading || view->page()->isLoading();
+  }
+  return pages;
+}
+
 std::string StateOf(QWidget* window) {
   std::ostringstream out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -775,10 +811,17 @@ TWindowFigures WalkWindow(TUser& user, const std::string& caption, TMainThreadWa
 std::string WindowState(TUser& user, const std::string& caption) {
   std::string last;
   const auto deadline = census_parts::Clock::now() + std::chrono::seconds(15);
-  for (int same = 0; same < 2 && census_parts::Clock::now() < deadline;) {
+  // A window with pages is still for longer: their scripts start after they have loaded.
+  for (int same = 0, needed = 2; same < needed && census_parts::Clock::now() < deadline;) {
     std::string now;
-    user.LookAtShown([&now, caption] { now = census_parts::StateOf(census_parts::RequireWindow(caption)); });
-    same = now == last ? same + 1 : 0;
+    census_parts::TPages pages;
+    user.LookAtShown([&now, &pages, caption] {
+      QWidget* window = census_parts::RequireWindow(caption);
+      now = census_parts::StateOf(window);
+      pages = census_parts::PagesOf(window);
+    });
+    if (pages.Shown) needed = 5;
+    same = now == last && !pages.Loading ? same + 1 : 0;
     last = now;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }

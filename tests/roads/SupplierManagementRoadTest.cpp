@@ -206,6 +206,35 @@ TEST_F(SupplierManagementRoad, CompaniesImportedFromAWorkbookAreSeenInTheNextSes
   });
 }
 
+// The network keeps a long text's line breaks as "<br />": the import's field list shows Pioneer's
+// two certifications on one line, as the results grid does, and never the break's markup.
+TEST_F(SupplierManagementRoad, ANetworkLongTextShowsOnOneLineInTheImportsFieldList) {
+  static constexpr const char* Pioneer = "Pioneer Castings BV";
+  Session([](TUser& user) {
+    ShowFolder(user, "Steel suppliers");
+    user.Click("Dezuveze Zazazaroz...");
+    user.WaitForWindow(Network);
+    WriteContainsClause(user, "Company Name", "Castings");
+    user.Click("Execute");
+    user.WaitForStatusText("results found");
+    user.WaitForRow(Pioneer);
+    EXPECT_GT(user.RowsShowing("ISO 9001 ISO 14001"), 0) << "the results grid";
+    user.ClickCell(Pioneer, 0);
+    user.Click("Import Checked Suppliers...");
+    user.WaitForWindow("Import from Dezuveze Zazazaroz");
+    user.Click("Profile Options >>");
+    user.WaitForRow("Quality");
+    user.Click("Import Profile Fields");
+    user.WaitForRow("DunsNumber");
+    EXPECT_EQ(user.RowsShowing("ISO 9001 ISO 14001"), 1) << "the import's field list";
+    EXPECT_EQ(user.ShownTextContaining("<br"), "");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Import from Dezuveze Zazazaroz");
+    user.CloseWindow(Network);
+    user.WaitForWindowGone(Network);
+  });
+}
+
 // Sheffield Sheet Limited is Sheffield Sheet Ltd entered twice: the two compared side by side,
 // then the second merged into the first, picked in the company picker; the next session lists only
 // the first in the folder, with the users of both.

@@ -8,6 +8,7 @@
 #include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 
+#include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/shell/ui/UnitImportWizardPages.h"
 #include "client/shell/ui/UnitMultipleMessagesDialog.h"
 #include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
@@ -168,8 +169,11 @@ void TFrameQVImportListView::ListViewCustomDrawItem(TVirtualListRow& row) {
   TImportListItemData& data = FModel.Row(row.Index);
   data.Filled = true;
   if (data.Values.empty()) return;
-  row.Caption = data.Values.front();
-  row.SubItems.assign(data.Values.begin() + 1, data.Values.end());
+  // A line break travels as "<br />" and is imported so; a list shows it as a blank.
+  const auto shown = [](const std::string& value) { return ReplaceBr(value, " "); };
+  row.Caption = shown(data.Values.front());
+  row.SubItems.clear();
+  for (auto value = data.Values.begin() + 1; value != data.Values.end(); ++value) row.SubItems.push_back(shown(*value));
 }
 
 bool TFrameQVImportListView::Import() {

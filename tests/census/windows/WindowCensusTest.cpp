@@ -385,4 +385,168 @@ TEST_F(WindowCensus, TheOptimisationWindows) {
          });
 }
 
+// ---- Supplier management's trigger, profile and import windows; contract documents' clause
+// library, template editor and documents page.
+
+const std::string CompanyNordwerk = "Nordwerk Components GmbH";
+
+// A page of Nordwerk's company properties (Triggers, Profiles), with the row of that caption
+// clicked on it.
+void OnNordwerkPage(TUser& user, const std::string& page, const std::string& row) {
+  OnSteelSuppliers(user);
+  user.WaitForRow(CompanyNordwerk);
+  user.ClickRow(CompanyNordwerk);
+  Menu(user, {"Edit", "Edit Properties. . ."});
+  user.WaitForWindow(CompanyNordwerk);
+  user.ClickRow(page);
+  user.WaitForRow(row);
+  user.ClickRow(row);
+}
+
+TEST_F(WindowCensus, CompanyTriggerAndProfileWindows) {
+  Census("company-triggers",
+         {
+             {"Company Trigger: Send E-mail", "Edit... on an e-mail trigger on a company's Triggers page",
+              [](TUser& user) {
+                OnNordwerkPage(user, "Triggers", "Date");
+                user.Click("Edit...");
+              },
+              {CompanyNordwerk}},
+             {"Company Trigger Wizard", "Edit... on a field-change trigger on a company's Triggers page",
+              [](TUser& user) {
+                OnNordwerkPage(user, "Triggers", "Change value of field \"DiverseSupplier\"");
+                user.Click("Edit...");
+              },
+              {CompanyNordwerk}},
+             {"Assign Company Profile", "Assign Profile... on a company's Profiles page",
+              [](TUser& user) {
+                OnNordwerkPage(user, "Profiles", "Quality");
+                user.Click("Assign Profile...");
+              },
+              {CompanyNordwerk}},
+             {"Quality", "View Profile... on a company's Profiles page",
+              [](TUser& user) {
+                OnNordwerkPage(user, "Profiles", "Quality");
+                user.Click("View Profile...");
+              },
+              {CompanyNordwerk}},
+         });
+}
+
+TEST_F(WindowCensus, SupplierWizardsAndImports) {
+  Census("supplier-wizards",
+         {
+             {"Buyer profile Wizard -- Step 1 of", "Edit Profile. . . on a user's properties, a profile type chosen",
+              [](TUser& user) {
+                OpenCompaniesAndUsers(user);
+                user.ClickRow("Buyer Ltd");
+                user.ClickRow("Tester, Tess");
+                Menu(user, {"Edit", "Edit Properties"});
+                user.WaitForWindow("User Properties");
+                user.Choose("Profile Type:", "Buyer profile");
+                // A new type clears what the user's profile held: asked first.
+                user.WaitForText("Changing the profile type");
+                user.Click("OK");
+                user.Click("Edit Profile. . .");
+              },
+              {"User Properties", "Companies and Users"}},
+             {"Company Profile -  Step 1 of 3", "a double click on a profile type in Profile Administration",
+              [](TUser& user) {
+                OnSteelSuppliers(user);
+                Menu(user, {"File", "Profile Administration..."});
+                user.WaitForWindow("Profile Administration");
+                user.Click("Profile Design");
+                user.WaitForRow("Quality");
+                user.DoubleClickRow("Quality");
+              },
+              {"Profile Administration"}},
+             {"Import Companies and Users", "File > Import Companies and Users. . . in Supplier Information Management",
+              [](TUser& user) {
+                OnSteelSuppliers(user);
+                Menu(user, {"File", "Import Companies and Users. . ."});
+              }},
+             {"Import from Dezuveze Zazazaroz", "Import Checked Suppliers... in the supplier network's results, its profile options shown",
+              [](TUser& user) {
+                OnSteelSuppliers(user);
+                user.Click("Dezuveze Zazazaroz...");
+                user.WaitForWindow("Quarnel Dezuveze Zazazaroz");
+                // The search's one clause: Company Name contains "Castings".
+                user.ClickCell("<click to select>", 3);
+                user.ChooseListItem("Company Name");
+                user.ClickCell("Company Name", 4);
+                user.ChooseListItem("contains");
+                user.ClickCell("Company Name", 5);
+                user.Type("Castings");
+                user.Press("Return");
+                user.Click("Execute");
+                user.WaitForStatusText("results found");
+                user.Click("Check All");
+                user.Click("Import Checked Suppliers...");
+                // The profiles to assign and their fields' columns are shown on request.
+                user.WaitForWindow("Import from Dezuveze Zazazaroz");
+                user.Click("Profile Options >>");
+                user.WaitForText("Assign Profiles");
+              },
+              {"Quarnel Dezuveze Zazazaroz"}},
+         });
+}
+
+void OnContractAdministrationPage(TUser& user, const std::string& page, const std::string& row) {
+  OpenContractAdministration(user);
+  user.WaitForWindow("Contract Administration");
+  user.Click(page);
+  user.WaitForRow(row);
+  user.ClickRow(row);
+}
+
+void OnSupplyAgreementTemplate(TUser& user) {
+  OnContractAdministrationPage(user, "Contract Types", "Supply agreement");
+  user.Click("Edit");
+  user.WaitForWindow("Contract Type Editor");
+  user.Click("Document Template...");
+  user.WaitForWindow("Contract Document Template Editor -- Supply agreement");
+  user.WaitForRow("(Page Break)");
+}
+
+TEST_F(WindowCensus, ContractDocumentsWindows) {
+  Census("contract-documents",
+         {
+             {"Contract Clause Properties", "New on the Clause Library page of Contract Administration",
+              [](TUser& user) {
+                OnContractAdministrationPage(user, "Clause Library", "Payment terms");
+                user.Click("New");
+              },
+              {"Contract Administration"}},
+             {"Contract Clause Editor -- Payment terms", "Edit on a clause of the Clause Library page",
+              [](TUser& user) {
+                OnContractAdministrationPage(user, "Clause Library", "Payment terms");
+                user.Click("Edit");
+              },
+              {"Contract Administration"}},
+             {"Contract Document Template Editor -- Supply agreement", "Document Template... in a type's editor",
+              [](TUser& user) { OnSupplyAgreementTemplate(user); },
+              {"Contract Type Editor", "Contract Administration"}},
+             {"Clause Selection", "Preview in Word... in a type's template editor",
+              [](TUser& user) {
+                OnSupplyAgreementTemplate(user);
+                user.Click("Preview in Word...");
+                user.WaitForWindow("Select Contract Fields");
+                user.Click("OK");
+              },
+              {"Contract Document Template Editor", "Contract Type Editor", "Contract Administration"}},
+             {"Contract Properties", "the Document page of Edit Contract... on a contract with revisions",
+              [](TUser& user) {
+                ShowWorkspace(user, "Contract Management");
+                user.WaitForRow("My Contracts");
+                user.ExpandRow("All Contracts");
+                user.ClickRow("Inbox");
+                user.ClickRow("Northwind Packaging - corrugated cartons 2026");
+                Menu(user, {"Edit", "Edit Contract..."});
+                user.WaitForWindow("Contract Properties");
+                user.ClickRow("Document");
+                user.WaitForText("Contract Document");
+              }},
+         });
+}
+
 }  // namespace

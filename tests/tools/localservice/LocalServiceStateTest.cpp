@@ -1142,6 +1142,29 @@ TEST_F(LocalServiceState, AProfileComesBackWithTheUsersItNamesFromAnyCompany) {
   EXPECT_EQ(GetAttribute(profile.SelectSingleNode("qn:companyprofileusers/qn:user[@userid = '601']"), "lastname"), "Keller");
 }
 
+// A blank profile of a type, for a user or a company, is named as the profile list names the
+// type (the profile wizard's caption); a type with a schema brings the schema's pages.
+TEST_F(LocalServiceState, ABlankProfileIsNamedAfterItsType) {
+  const struct {
+    const char* Attributes;
+    const char* Name;
+    bool Pages;
+  } cases[] = {
+      {"profileid=\"5\" companyid=\"\" userid=\"0\"", "Buyer profile", false},
+      {"profileid=\"6\" companyid=\"\" userid=\"0\"", "Supplier contact profile", false},
+      {"profileid=\"9\" companyid=\"0\" userid=\"\"", "Company profile", true},
+  };
+  TClientSession buyer = Buyer();
+  for (const auto& c : cases) {
+    const TXMLNode profile = buyer.Ask("<qn:profile " + Qn + " " + c.Attributes + "/>");
+    ASSERT_TRUE(profile) << c.Attributes;
+    EnsureQnSelection(profile);
+    EXPECT_EQ(profile.GetAttribute("name"), c.Name) << profile.Xml();
+    EXPECT_EQ(profile.GetAttribute("revision"), "0") << profile.Xml();
+    EXPECT_EQ(static_cast<bool>(profile.SelectSingleNode("qn:profilepage")), c.Pages) << profile.Xml();
+  }
+}
+
 TEST_F(LocalServiceState, ProfileTypeTriggersAreKeptWithTheirRecipientsFilledInAndSurviveARestart) {
   TClientSession buyer = Buyer();
   const TXMLNode triggers =

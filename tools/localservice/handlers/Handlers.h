@@ -134,6 +134,11 @@ struct TScorecardPageAnswer {
 };
 TScorecardPageAnswer ScorecardPage(TLocalStore& store, const TScorecardPageRequest& request, TDateTime now);
 
+// ---- Profile documents (Suppliers.cpp) ----
+// A blank profile of the older kind filled from the subdomain's profile list: the type's name and,
+// where the type names a schema, the schema's description, pages and questions.
+void FillProfileQuestions(TServiceCall& call, const TXMLNode& profile);
+
 // ---- The company profile editor page (ProfileEditor.cpp) ----
 // The page the address request (qn:url with a company profile) leads to: GET ?ticket=T shows the
 // profile's fields with the company's answers, a POST of the form saves or submits them (edit

@@ -774,8 +774,6 @@ TServiceAnswer SaveCompanyProfile(TServiceCall& call, const TXMLNode& command) {
   return {true, UpdateAnswer(answer), {}};
 }
 
-void FillProfileQuestions(TServiceCall& call, const TXMLNode& profile);
-
 // <qn:profile profileid companyid userid=""/>: the company's stored profile of that type, or a
 // blank one (with the type's questions); a user's profile goes on to the users.
 TServiceAnswer CompanyProfileDocument(TServiceCall& call) {
@@ -919,6 +917,8 @@ TServiceAnswer UnlockProfiles(TServiceCall& call) {
   return {true, answer.Xml(), {}};
 }
 
+}  // namespace
+
 // The questions of a profile type of the older kind: the pages and fields of the schema its
 // entry in the profile list names, with the definitions' names, types and options.
 void FillProfileQuestions(TServiceCall& call, const TXMLNode& profile) {
@@ -959,6 +959,8 @@ void FillProfileQuestions(TServiceCall& call, const TXMLNode& profile) {
     }
   }
 }
+
+namespace {
 
 TServiceAnswer UpdateDirectory(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);

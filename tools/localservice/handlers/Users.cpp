@@ -266,17 +266,17 @@ TServiceAnswer UpdateUsers(TServiceCall& call) {
   return {true, UserElement("qn:update", answer, " status=\"ok\""), {}};
 }
 
-// <qn:profile profileid userid/>: the user's stored profile, or a blank one of the type.
+// <qn:profile profileid userid/>: the user's stored profile, or a blank one of the type, named
+// as the profile list names the type.
 TServiceAnswer Profile(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::string userId = request.GetAttribute("userid");
   if (IsIntegerText(userId) && userId != "0")
     if (const TXMLNode stored = StoredObject(call.Store, {"qn:profile", userId})) return {true, stored.Xml(), {}};
-  return {true,
-          UserElement("qn:profile", "",
-                  Attribute("profileid", request.GetAttribute("profileid")) + Attribute("userid", "0") +
-                      " revision=\"0\" resultdata=\"\""),
-          {}};
+  const TXMLNode blank = NewElement("qn:profile", {{"profileid", request.GetAttribute("profileid")},
+                                                   {"userid", "0"}, {"revision", "0"}, {"resultdata", ""}});
+  FillProfileQuestions(call, blank);
+  return {true, blank.Xml(), {}};
 }
 
 }  // namespace

@@ -278,6 +278,21 @@ TEST_F(ListViewTest, AnExceptionPartWayStillEndsTheImport) {
   EXPECT_EQ(Prompt.WaitProgressPosition, 50);
 }
 
+// A line break travels as "<br />": the list shows a blank in its place, the import takes the text
+// as it came.
+TEST_F(ListViewTest, ALineBreakShowsAsABlankAndIsImportedAsItCame) {
+  Frame->SetRecords({"\"Acme<br />North\",\"Paris<BR />Lyon\""}, 0, ",", "\"");
+  Frame->SetColumnField(0, "name");
+  Frame->SetColumnField(1, "city");
+  EXPECT_EQ(Shown(Frame->ListView, 0), (TValues{"Acme North", "Paris Lyon"}));
+  std::vector<std::string> imported;
+  Frame->OnImportRecord = [&](TFrameQVImportListView*, TFrameQVImportRecord& record, bool&) {
+    imported = {record.GetValue("name"), record.GetValue("city")};
+  };
+  EXPECT_TRUE(Frame->Import());
+  EXPECT_EQ(imported, (std::vector<std::string>{"Acme<br />North", "Paris<BR />Lyon"}));
+}
+
 // ---- The spreadsheet import wizard --------------------------------------------------------------
 
 class WizardTest : public ImportFrameTest {
