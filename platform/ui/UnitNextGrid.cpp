@@ -35,6 +35,28 @@ TNxRowItem* AsRowItem(QStandardItem* item) {
                                                              : nullptr;
 }
 
+// Keys that edit the line of a typed drop-down: text, the cursor's moves along it, deleting, and
+// the edit shortcuts.
+bool EditsTheLine(const QKeyEvent& key) {
+  switch (key.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return true;
+    default:
+      break;
+  }
+  for (const QKeySequence::StandardKey edit : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                               QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+    if (key.matches(edit)) return true;
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = key.text();
+  return !text.isEmpty() && text.front().isPrint();
+}
+
 void CollectRows(QStandardItem* parent, std::vector<QStandardItem*>& rows) {
   for (int r = 0; r < parent->rowCount(); ++r) {
     QStandardItem* item = parent->child(r, 0);
@@ -243,11 +265,15 @@ public:
     if (FEditor == editor) FEditor = nullptr;
     for (auto owner = FPopupOwners.begin(); owner != FPopupOwners.end();)
       owner = owner->second == editor || !owner->second ? FPopupOwners.erase(owner) : std::next(owner);
+    for (auto typed = FTypedLists.begin(); typed != FTypedLists.end();)
+      typed = typed->second == editor || !typed->second ? FTypedLists.erase(typed) : std::next(typed);
     editor->setObjectName(QString());  // freed later; no longer the editor
     // What reaches it until then (its focus leaving, the key that closed it) ends no edit again.
     editor->removeEventFilter(const_cast<TNextGridDelegate*>(this));
-    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->view())
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->view()) {
       combo->view()->window()->removeEventFilter(const_cast<TNextGridDelegate*>(this));
+      combo->view()->removeEventFilter(const_cast<TNextGridDelegate*>(this));
+    }
     QStyledItemDelegate::destroyEditor(editor, index);
   }
 
@@ -261,6 +287,18 @@ public:
 
   // Key-ups in the in-place editor reach the grid's OnKeyUp, as the grid's own do.
   bool eventFilter(QObject* object, QEvent* event) override {
+    if (const auto typed = FTypedLists.find(object); typed != FTypedLists.end()) {
+      // The open list of a typed drop-down has the keyboard: what edits text goes to the line,
+      // as it does with the list closed; the list keeps the keys that move in it and choose.
+      if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+      auto* combo = qobject_cast<QComboBox*>(typed->second.data());
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (!combo || !combo->lineEdit() || !EditsTheLine(*key)) return false;
+      QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                     static_cast<quint16>(key->count()));
+      QCoreApplication::sendEvent(combo->lineEdit(), &copy);
+      return true;
+    }
     const auto owner = FPopupOwners.find(object);
     if (owner != FPopupOwners.end()) {
       // The list is no editor: the base filter would take its keys (Return, Escape) as the end
@@ -297,7 +335,16 @@ private:
       emit self->commitData(guarded);
       emit self->closeEditor(guarded, QAbstractItemDelegate::NoHint);
     });
-    if (combo->isEditable()) return;
+    if (combo->isEditable()) {
+      // The owner filters the lines as the user types (OnKeyUp); an inline completion would put
+      // a line's text in place of what was typed.
+      combo->setCompleter(nullptr);
+      if (QAbstractItemView* list = combo->view()) {
+        list->installEventFilter(self);
+        FTypedLists[list] = combo;
+      }
+      return;
+    }
     if (QWidget* popup = combo->view() ? combo->view()->window() : nullptr) popup->installEventFilter(self);
     FPopupOwners[combo->view() ? combo->view()->window() : nullptr] = combo;
   }
@@ -313,6 +360,8 @@ private:
   mutable std::optional<std::string> FStartText;
   // The lists of the drop-down editors, with their editors.
   mutable std::map<QObject*, QPointer<QWidget>> FPopupOwners;
+  // The lists (views) of the typed drop-down editors, with their editors.
+  mutable std::map<QObject*, QPointer<QWidget>> FTypedLists;
   bool FChosen = false;
 };
 

@@ -2,7 +2,7 @@
 // a tick in the activity editor's attendee list, a link clicked in the workflow window's page,
 // a refused OK on Reminder Properties, decimals typed into the optimisation's number fields, and
 // the search grid's Operator drop-down in the contract search, the supplier network window and the
-// supplier workspace's search panel.
+// supplier workspace's search panel, and a field name typed into that panel's grid.
 
 #include <gtest/gtest.h>
 
@@ -268,6 +268,44 @@ TEST_F(InputMechanismsRoad, TheSearchGridsOperatorTakesContainsByMouseInTheSuppl
     user.ClickCell("Company Name", 4);
     user.ChooseListItem("contains");
     EXPECT_EQ(user.CellText("Company Name", 4), "contains");
+    user.ClickCell("Company Name", 5);
+    user.Type("ein Logis");
+    user.Press("Return");
+    user.Click("Execute");
+    user.WaitForRow("Rhein Logistik AG");
+    user.WaitForTextGone("Nordwerk Components GmbH");
+  });
+}
+
+// The field typed into the Field Name cell of the same panel: a text that names no field leaves
+// the clause without one, which Execute refuses with its message; part of a name shows only the
+// fields that hold it, and Return takes the first of them.
+TEST_F(InputMechanismsRoad, TheSearchGridsFieldNameTakesTypedTextInTheSupplierWorkspace) {
+  Session([](TUser& user) {
+    user.Click("Supplier Information Management");
+    user.WaitForRow("Steel suppliers");
+    user.ClickRow("Steel suppliers");
+    user.WaitForRow("Nordwerk Components GmbH");
+    user.Click("Companies");
+    user.ClickCell("<click to select>", 3);
+    user.Type("qzx");
+    user.Press("Return");
+    EXPECT_EQ(user.CellText("<click to select>", 3), "<click to select>");
+    user.Click("Execute");
+    user.WaitForText("No search field is specified for this clause.");
+    user.Click("OK");
+    user.WaitForTextGone("No search field is specified for this clause.");
+    EXPECT_TRUE(user.RowShown("Nordwerk Components GmbH")) << "nothing was searched";
+
+    user.ClickCell("<click to select>", 3);
+    user.Type("compan");
+    EXPECT_TRUE(user.RowShown("Company Name"));
+    EXPECT_TRUE(user.RowShown("CompanySize"));
+    EXPECT_FALSE(user.RowShown("Profile: Quality Completion Status")) << "the list is filtered";
+    user.Press("Return");
+    user.WaitForCellText("Company Name", 3, "Company Name");
+    user.ClickCell("Company Name", 4);
+    user.ChooseListItem("contains");
     user.ClickCell("Company Name", 5);
     user.Type("ein Logis");
     user.Press("Return");

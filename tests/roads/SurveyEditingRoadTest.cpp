@@ -198,27 +198,33 @@ TEST_F(SurveyEditingRoad, ASectionWeightedZeroForOneEvaluatorIsKept) {
   });
 }
 
-// A crash with the survey open in the editor leaves the editor's lock on the service. At another
-// desk the user is told so and opens the survey read-only, then takes the lock over and saves a
-// change; the next session opens the editor without being asked and shows the change.
-TEST_F(SurveyEditingRoad, AnEditLockLeftByACrashIsToldAndTakenOver) {
-  const std::string locked = "You already have a lock on this editor.";
+// A crash with the survey open in the editor leaves the editor's lock on the service. At the next
+// sign-in the same user is told so and opens the survey read-only; at another desk a second
+// administrator is told who holds the lock, takes it over and saves a change; the next session of
+// the first user opens the editor without being asked and shows the change.
+TEST_F(SurveyEditingRoad, AnEditLockLeftByACrashIsToldAndTakenOverByAnotherUser) {
+  const std::string lockedSelf = "You already have a lock on this editor.";
+  const std::string lockedByTess = "This is currently being edited by another user (Tess Tester).";
   Session([](TUser& user) {
     OpenEditor(user);
     user.ClickRow("1.1. Registered company name");
     user.Crash();
   });
-  SessionAs("tester", "secret", [&](TUser& user) {
+  Session([&](TUser& user) {
     ShowSurveyPage(user, "Supplier qualification", "Edit Questionnaire");
     user.ClickPage("Edit Questionnaire");
-    user.WaitForText(locked);
+    user.WaitForText(lockedSelf);
     user.Click("Read-Only");
     WaitForEditor(user);
     user.ClickRow("Company");
     EXPECT_FALSE(user.IsEnabled("New Question")) << "read-only";
     CloseEditor(user);
+  });
+  SessionAs("aquist", "approve", [&](TUser& user) {
+    ShowSurveyPage(user, "Supplier qualification", "Edit Questionnaire");
     user.ClickPage("Edit Questionnaire");
-    user.WaitForText(locked);
+    user.WaitForText(lockedByTess);
+    EXPECT_FALSE(user.TextShown(lockedSelf));
     user.Click("Take Ownership");
     WaitForEditor(user);
     user.ClickRow("Company");
@@ -230,7 +236,8 @@ TEST_F(SurveyEditingRoad, AnEditLockLeftByACrashIsToldAndTakenOver) {
   });
   Session([&](TUser& user) {
     OpenEditor(user);
-    EXPECT_FALSE(user.TextShown(locked));
+    EXPECT_FALSE(user.TextShown(lockedSelf));
+    EXPECT_FALSE(user.TextShown(lockedByTess));
     user.ClickRow("1.1. Registered company name");
     EXPECT_EQ(user.FieldText("Type:"), "Long Answer");
     CloseEditor(user);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -383,5 +384,9 @@ void TFrameSearchGrid::GridKeyUp(int key) {
     }
   }
   combo->hidePopup();
-  if (!names.empty()) combo->showPopup();
+  if (names.empty()) return;
+  combo->showPopup();
+  // The first line that fits is the one Return takes; Down and Up move to another.
+  if (QAbstractItemView* list = combo->view(); list && !list->currentIndex().isValid())
+    list->setCurrentIndex(list->model()->index(0, 0));
 }

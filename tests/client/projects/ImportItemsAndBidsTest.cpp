@@ -467,7 +467,7 @@ TEST_F(ImportItemsAndBids, CsvAndWorkbookReplaceTheSampleProjectsLotsAndAddTheBi
       EXPECT_EQ(current.GetAttribute("bidamount"), c.Bids[static_cast<size_t>(i)]);
     }
     EXPECT_EQ(itemIds.size(), c.Names.size());
-    EXPECT_EQ(project.SelectNodes("qn:attendees/qn:attendee").Length(), 3) << "the rest of the project stays";
+    EXPECT_EQ(project.SelectNodes("qn:attendees/qn:attendee").Length(), 4) << "the rest of the project stays";
   }
 
   TFileImportDialog cancelled;

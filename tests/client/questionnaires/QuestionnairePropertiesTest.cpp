@@ -67,7 +67,7 @@ TEST_F(QuestionnaireProperties, ANewSurveyMakesTheActingBuyerItsOwnerAndOffersTh
   LoadNew();
   EXPECT_EQ(Model->Caption(), "Survey Properties --  Step 1 of 2");
   EXPECT_EQ(Model->NextCaption(), "Next >");
-  ASSERT_EQ(Model->Items.size(), 3u);
+  ASSERT_EQ(Model->Items.size(), 4u);
   // Enabled survey attendees first, then by user type.
   EXPECT_EQ(Model->Items[0].Caption, "Tess Tester");
   EXPECT_EQ(Model->Items[0].SurveyAccess, "Survey Author");

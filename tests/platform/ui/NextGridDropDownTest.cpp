@@ -1,10 +1,12 @@
 // The grid's list-only drop-down cells under real mouse clicks: one click opens the list, which
 // stays open until a line is chosen, Escape or a click elsewhere, and only a chosen line is
-// applied.
+// applied; a typed drop-down's open list leaves what is typed to its line.
 
 #include <QComboBox>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "RealInputSupport.h"
 #include "UiTestSupport.h"
@@ -17,6 +19,8 @@ using real_input::ChooseInOpenDropDown;
 using real_input::ClickCell;
 using real_input::OpenDropDownLines;
 using real_input::OpenDropDownList;
+using real_input::PressKey;
+using real_input::TypeKeys;
 using real_input::WaitFor;
 
 class NextGridDropDown : public UiTest {
@@ -103,6 +107,39 @@ TEST_F(NextGridDropDown, KeysInTheOpenListChooseALine) {
   QTest::qWait(50);
   EXPECT_EQ(Accepted, std::vector<std::string>{"1/0 contains"});
   EXPECT_EQ(Grid->Cell(1, 0), "contains");
+  EXPECT_FALSE(Grid->IsEditing());
+}
+
+// A typed drop-down (a line over the list) takes what is typed while its list is open into its
+// line, where the owner's key-ups see it, not into the list's search by first letters; the list
+// keeps the keys that move in it and Return, which chooses the line.
+TEST_F(NextGridDropDown, KeysTypedWithATypedDropDownsListOpenGoToItsLine) {
+  Grid->SetColumnItems(1, {"Name", "Company Name", "Amount"}, false);
+  std::vector<std::string> lineAtKeyUp;
+  Grid->OnKeyUp = [&](TNextGrid*, int, Qt::KeyboardModifiers) {
+    if (auto* combo = qobject_cast<QComboBox*>(Grid->InplaceEditor())) lineAtKeyUp.push_back(combo->currentText().toStdString());
+  };
+  ClickCell(Grid, Cell(1, 0));
+  ASSERT_TRUE(Opened());
+  auto* combo = qobject_cast<QComboBox*>(Grid->InplaceEditor());
+  ASSERT_NE(combo, nullptr);
+  ASSERT_TRUE(combo->isEditable());
+  // Keys go where a user's keys go: to the open list.
+  TypeKeys("cOm");
+  EXPECT_EQ(lineAtKeyUp, (std::vector<std::string>{"c", "cO", "cOm"})) << "no inline completion either";
+  EXPECT_EQ(combo->currentText(), "cOm");
+  PressKey(Qt::Key_Backspace);
+  PressKey(Qt::Key_Home);
+  TypeKeys("x");
+  EXPECT_EQ(combo->currentText(), "xcO");
+  EXPECT_NE(OpenDropDownList(), nullptr) << "typing leaves the list open";
+  EXPECT_TRUE(Accepted.empty());
+  // To the last line and one back, wherever the list started.
+  PressKey(Qt::Key_PageDown);
+  PressKey(Qt::Key_Up);
+  PressKey(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return !Accepted.empty(); }));
+  EXPECT_EQ(Accepted, std::vector<std::string>{"1/0 Company Name"});
   EXPECT_FALSE(Grid->IsEditing());
 }
 

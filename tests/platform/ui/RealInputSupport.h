@@ -58,6 +58,11 @@ inline std::vector<std::string> OpenDropDownLines() {
   return lines;
 }
 
+// Keys as a user's reach the program: to the focused control of the open popup, else to the
+// focused widget.
+inline void TypeKeys(const QString& text) { QTest::keyClicks(static_cast<QWidget*>(nullptr), text); }
+inline void PressKey(Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); }
+
 // Clicks the line of the open drop-down; false when none is open or it has no such line.
 inline bool ChooseInOpenDropDown(const QString& line) {
   QAbstractItemView* list = OpenDropDownList();

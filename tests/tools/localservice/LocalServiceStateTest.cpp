@@ -138,7 +138,7 @@ TEST_F(LocalServiceState, NodesListsAndObjectsAnswerFromTheSeed) {
   ASSERT_TRUE(event);
   EXPECT_EQ(event.GetAttribute("name"), "Steel tender");
   EXPECT_EQ(event.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 3);
-  EXPECT_EQ(event.SelectNodes("qn:attendees/qn:attendee/qn:permissions").Length(), 3) << "content stays with its object";
+  EXPECT_EQ(event.SelectNodes("qn:attendees/qn:attendee/qn:permissions").Length(), 4) << "content stays with its object";
   EXPECT_EQ(event.SelectNodes("qn:eventpackage/qn:documents/qn:document").Length(), 3);
   EXPECT_TRUE(event.SelectSingleNode("qn:eventforum[@received = 'false']"));
 
@@ -596,7 +596,7 @@ TEST_F(LocalServiceState, SurveyPropertiesAndTheProjectsAttendeesWithUsers) {
   const TXMLNode attendees = buyer.Ask("<qn:attendees " + Qn + " internaleventid=\"101\" includeusers=\"true\"/>");
   ASSERT_TRUE(attendees);
   EnsureQnSelection(attendees);
-  EXPECT_EQ(attendees.SelectNodes("qn:attendee").Length(), 3);
+  EXPECT_EQ(attendees.SelectNodes("qn:attendee").Length(), 4);
   EXPECT_EQ(GetNodeText(attendees, "qn:attendee[@eventattendeeid = '501']/qn:user/qn:permissions/@permissionroleid"),
             "2");
   const TXMLNode bare = buyer.Ask("<qn:attendees " + Qn + " internaleventid=\"101\"/>");

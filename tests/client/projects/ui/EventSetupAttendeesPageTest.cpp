@@ -140,7 +140,7 @@ TEST_F(EventSetupAttendeesPage, ListToolBarAndMenusShowTheProjectsAttendees) {
   std::string columns;
   for (int i = 0; i < 4; ++i) columns += list.Column(i).Caption + ";";
   EXPECT_EQ(columns, "Name;Company;E-mail;Access;");
-  ASSERT_EQ(list.ItemCount(), 3);
+  ASSERT_EQ(list.ItemCount(), 4);
   EXPECT_EQ(list.Items(0)->Caption(), "Abled, Dis");
   EXPECT_EQ(list.Items(1)->Caption(), "Bidder, Bea");
   EXPECT_EQ(list.Items(1)->SubItem(0), "Bids Inc");
@@ -262,7 +262,7 @@ TEST_F(EventSetupAttendeesPage, RemovalAsksTheServiceForSurveysAndTheAward) {
   Prompt.ExpectMessageDlg(Format(Shown(SPromptDeleteAttendeeWithSurveyResponse), {"Off Co (Dis Abled)"}), mrOk);
   page.ActionRemoveAttendee->Execute();
   EXPECT_EQ(RowOfUser(page, "44"), -1);
-  EXPECT_EQ(page.ListViewAttendees->ItemCount(), 2);
+  EXPECT_EQ(page.ListViewAttendees->ItemCount(), 3);
   EXPECT_TRUE(Form->Document().EventXML().SelectSingleNode("qn:deletions/qn:attendee[@eventattendeeid = \"502\"]"));
 
   // On the sample project Paula was awarded business.

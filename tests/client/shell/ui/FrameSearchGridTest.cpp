@@ -1,6 +1,6 @@
 // The search grid offscreen: what a loaded search shows, which cells may be edited, what an
 // accepted edit changes, where new rows go, deleting rows, the editors chosen per field and the
-// typed filter of the field cell.
+// typed filter of the field cell (also under a user's keys).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitNextGrid.h"
 #include "tests/client/shell/ui/SearchGridTestSupport.h"
+#include "tests/platform/ui/RealInputSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/TestFolders.h"
 
@@ -224,6 +225,69 @@ TEST_F(SearchGridFrame, TypingInTheFieldCellFiltersTheList) {
   EXPECT_EQ(combo->Text(), "NAME2");
   Grid->EndEditing();
   EXPECT_EQ(Frame->RowClause(1)->FieldName(), "NAME2");
+}
+
+// The same with a user's keys: a click opens the field cell's list, and what is typed then filters
+// it (not the list's search by first letters); Return takes the first line that fits, a whole
+// name closes the list on its line, and a text that names no field leaves the clause without one,
+// which the search refuses.
+TEST_F(SearchGridFrame, KeysTypedIntoTheFieldCellsOpenListFilterItAndReturnPicks) {
+  Source.Contexts().ContextAt(1).Fields().AddField(std::make_unique<TSearchFieldText>("Company Name", nullptr));
+  Source.Contexts().ContextAt(1).Fields().AddField(std::make_unique<TSearchFieldText>("NAME2", nullptr));
+  Frame->LoadSearch(&Source);
+  Grid->SelectCell(F::ColumnSearchGroup, 0);
+  Frame->AddClause();
+  Grid->SelectCell(F::ColumnSearchGroup, 0);
+  Frame->AddClause();
+  Frame->resize(900, 300);
+  Frame->show();
+  Frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Frame.get()));
+  const auto openFieldList = [&](int row) {
+    real_input::ClickCell(Grid, Grid->IndexOf(F::ColumnFieldName, row));
+    return real_input::WaitFor([] { return real_input::OpenDropDownList() != nullptr; }, 3000);
+  };
+  const auto combo = [&] { return qobject_cast<TComboBox*>(Grid->InplaceEditor()); };
+
+  ASSERT_TRUE(openFieldList(1));
+  EXPECT_EQ(real_input::OpenDropDownLines().size(), 8u);
+  real_input::TypeKeys("nam");
+  ASSERT_NE(combo(), nullptr);
+  EXPECT_EQ(combo()->Text(), "nam");
+  EXPECT_EQ(real_input::OpenDropDownLines(), (std::vector<std::string>{"Name", "Company Name", "NAME2"}));
+  real_input::PressKey(Qt::Key_Return);
+  ASSERT_TRUE(real_input::WaitFor([&] { return !Grid->IsEditing(); }, 3000));
+  EXPECT_EQ(Frame->RowClause(1)->FieldName(), "Name");
+  EXPECT_EQ(Grid->Cell(F::ColumnFieldName, 1), "Name");
+
+  // A whole name, in any case, is the field; the list closes and Return takes the line.
+  ASSERT_TRUE(openFieldList(2));
+  real_input::TypeKeys("company name");
+  EXPECT_EQ(real_input::OpenDropDownList(), nullptr);
+  ASSERT_NE(combo(), nullptr);
+  EXPECT_EQ(combo()->Text(), "Company Name");
+  QTest::keyClick(combo(), Qt::Key_Return);
+  ASSERT_TRUE(real_input::WaitFor([&] { return !Grid->IsEditing(); }, 3000));
+  EXPECT_EQ(Frame->RowClause(2)->FieldName(), "Company Name");
+  EXPECT_EQ(Frame->RowClause(2)->ContextName(), "Custom Fields");
+
+  // Nothing fits: the list closes, and the edit, ended by a click elsewhere, takes no field; the
+  // cell asks again, and the search refuses the clause.
+  ASSERT_TRUE(openFieldList(3));
+  real_input::TypeKeys("z");
+  EXPECT_EQ(real_input::OpenDropDownList(), nullptr);
+  real_input::ClickCell(Grid, Grid->IndexOf(F::ColumnSearchGroup, 0));
+  ASSERT_TRUE(real_input::WaitFor([&] { return !Grid->IsEditing(); }, 3000));
+  EXPECT_EQ(Frame->RowClause(3)->Field(), nullptr);
+  EXPECT_EQ(Grid->Cell(F::ColumnFieldName, 3), SClickToSelect);
+  ASSERT_TRUE(Edit(F::ColumnOperator, 1, "is blank"));
+  ASSERT_TRUE(Edit(F::ColumnOperator, 2, "is blank"));
+  try {
+    Frame->GetSearch();
+    ADD_FAILURE() << "a clause without a field was taken";
+  } catch (const ESearchGridError& error) {
+    EXPECT_STREQ(error.what(), SErrorNoSearchField);
+  }
 }
 
 TEST_F(SearchGridFrame, NewClausesGoBeforeChildGroupsAndNewGroupsGetAnEmptyClause) {
