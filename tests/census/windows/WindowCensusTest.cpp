@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/optimization/UnitBidOptimizationConstraintEditors.h"
+#include "platform/os/Registry.h"
 #include "tests/TestPaths.h"
 #include "tests/driver/UserDriver.h"
 #include "tests/driver/WindowCensus.h"
@@ -418,7 +421,19 @@ void NewScenarioRule(TUser& user, const std::string& scenario, const std::string
 const std::string QualityScenario = "Quality floor and volume discount";
 const std::string TwoBiddersScenario = "At most two bidders, Bids Inc 30 %";
 
+// The installation keeps the custom constraints' password, enciphered as its administrator's
+// setting writes it, in the user's folders that the sessions run in.
+void KeepCustomConstraintPassword(const std::string& password) {
+  ASSERT_TRUE(LoadPacketKey(BuiltPath("programs")));
+  TRegistry registry(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(registry.OpenKey(std::string("\\") + CustomConstraintPasswordKey, true));
+  registry.WriteString(CustomConstraintPasswordValue, EncryptText(password, true));
+}
+
+// The scenario's attribute, adjustment and constraint editors, of every constraint kind and of the
+// parts a constraint holds; the custom constraint's editor behind its warning and password.
 TEST_F(WindowCensus, TheOptimisationScenariosRuleEditors) {
+  KeepCustomConstraintPassword("mip expert");
   Census("optimisation-rules",
          {
              {"Attribute Properties", "Edit > Edit... on a bidder attribute of a scenario of P-101",
@@ -450,12 +465,6 @@ TEST_F(WindowCensus, TheOptimisationScenariosRuleEditors) {
               },
               {"Discount / Fixed Cost Constraint", "Analysis"},
               true},
-         });
-}
-
-TEST_F(WindowCensus, TheOptimisationScenariosConstraintEditors) {
-  Census("optimisation-constraints",
-         {
              {"Allocation Constraint", "Edit > Edit... on an allocation constraint of a scenario of P-101",
               [](TUser& user) {
                 OnScenarioRule(user, TwoBiddersScenario, {"Constraints", "Allocation Constraints"}, "Bids Inc share");
@@ -481,6 +490,17 @@ TEST_F(WindowCensus, TheOptimisationScenariosConstraintEditors) {
               [](TUser& user) { NewScenarioRule(user, TwoBiddersScenario, "New Limit Constraint..."); },
               {"Analysis"},
               true},
+             {"Custom Constraint Properties",
+              "Edit > New Constraint > New Custom Constraint... on a scenario of P-101, its warning and password answered",
+              [](TUser& user) {
+                NewScenarioRule(user, TwoBiddersScenario, "New Custom Constraint...");
+                user.WaitForText("Are you sure you want to continue?");
+                user.Click("OK");
+                user.WaitForWindow("Password Dialog");
+                user.TypeInto("Enter the Password:", "mip expert");
+                user.Click("OK");
+              },
+              {"Analysis"}},
          });
 }
 
@@ -494,9 +514,23 @@ void SurveyEditorCommand(TUser& user, const std::string& command) {
   else user.ChooseOverflowCommand(command);
 }
 
-TEST_F(WindowCensus, TheSurveyEditorsWindowsAndTheRespondentsAndEvaluatorsWindows) {
+// A company's attachment on the Attachments page of its properties, selected for a command.
+void OnNordwerksAttachment(TUser& user, const std::string& command) {
+  OnSteelSuppliers(user);
+  user.ClickRow("Nordwerk Components GmbH");
+  Menu(user, {"Edit", "Edit Properties. . ."});
+  user.WaitForWindow("Nordwerk Components GmbH");
+  user.ClickRow("Attachments");
+  user.WaitForRow("Quality certificate");
+  user.ClickRow("Quality certificate");
+  user.Click(command);
+}
+
+// The survey editor's windows, the respondent's and the evaluator's; the library's templates of a
+// document and a company's attachment windows.
+TEST_F(WindowCensus, TheSurveyLibraryAndAttachmentWindows) {
   const std::vector<std::string> editor = {"Survey Editor - Supplier qualification"};
-  Census("surveys",
+  Census("surveys-library-attachments",
          {
              // With a custom type's option selected, its name and score are offered.
              {"Survey Custom Types", "Custom Types... in the survey editor, an option of a type selected",
@@ -528,24 +562,6 @@ TEST_F(WindowCensus, TheSurveyEditorsWindowsAndTheRespondentsAndEvaluatorsWindow
                 road_steps::ShowSurveyPage(user, "Supplier qualification", "Respond to Survey");
                 user.ClickPage("Respond to Survey");
               }},
-         });
-}
-
-// A company's attachment on the Attachments page of its properties, selected for a command.
-void OnNordwerksAttachment(TUser& user, const std::string& command) {
-  OnSteelSuppliers(user);
-  user.ClickRow("Nordwerk Components GmbH");
-  Menu(user, {"Edit", "Edit Properties. . ."});
-  user.WaitForWindow("Nordwerk Components GmbH");
-  user.ClickRow("Attachments");
-  user.WaitForRow("Quality certificate");
-  user.ClickRow("Quality certificate");
-  user.Click(command);
-}
-
-TEST_F(WindowCensus, TheLibrarysTemplatesAndACompanysAttachments) {
-  Census("library-and-attachments",
-         {
              {"Templates", "Edit > View Templates on a document in the Document Library",
               [](TUser& user) {
                 Menu(user, {"Administration", "Document Library"});
