@@ -17,6 +17,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypedNumbers.h"
+#include "platform/ui/ActionUpdatePass.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -171,8 +172,9 @@ void TFloatSpinEdit::CommitText() {
   if (FAllowNulls && IsNull()) return;
   double value = 0;
   const bool number = TypedValue(value);
-  if (FTyping) {
-    // Mid-typing: the text stays as typed; a number is the value from now on.
+  if (FTyping || ActionUpdateRunning()) {
+    // Mid-typing, or read by an action's update handler while the user may be typing: the text
+    // stays as typed; a number is the value from now on.
     if (number) {
       if (FMinValue != FMaxValue) value = std::clamp(value, FMinValue, FMaxValue);
       FTypedValueStored = FTypedValueStored || value != FValue;

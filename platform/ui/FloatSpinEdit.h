@@ -88,8 +88,8 @@ public:
   // an empty text without nulls shows the value again. A text that is no number raises
   // EConvertError with the conversion message and keeps the value and the text. Dialogs call it
   // before reading Value while the user may still be typing. Called from a handler of the user's
-  // own typing (a key, a paste), it stores a text that reads as a number without rewriting it
-  // and leaves any other text alone.
+  // own typing (a key, a paste) or from an action's update handler, it stores a text that reads
+  // as a number without rewriting it and leaves any other text alone.
   void CommitText();
   // The value the text reads as, changing nothing; false for a text that is no number.
   bool TypedValue(double& value) const;

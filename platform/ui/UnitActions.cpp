@@ -1,4 +1,5 @@
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/ActionUpdatePass.h"
 
 #include <algorithm>
 
@@ -158,9 +159,19 @@ void TAction::SetAutoCheck(bool value) {
   SetChecked(FChecked);
 }
 
+namespace {
+int GActionUpdates = 0;
+}  // namespace
+
+bool ActionUpdateRunning() { return GActionUpdates > 0; }
+
 bool TAction::Update() {
   if (!OnUpdate) return false;
   TNetworkWaitBan noNetwork;
+  struct TRunning {
+    TRunning() { ++GActionUpdates; }
+    ~TRunning() { --GActionUpdates; }
+  } running;
   OnUpdate(this);
   return true;
 }

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -360,14 +361,14 @@ class TWindowWalk {
   using TCellAt = std::function<QModelIndex(const TCell&)>;
 
 public:
-  TWindowWalk(TUser& user, std::string caption, TMainThreadWatch& watch)
-      : FUser(user), FCaption(std::move(caption)), FWatch(watch) {}
+  TWindowWalk(TUser& user, std::string caption, TMainThreadWatch& watch, bool wizardPages)
+      : FUser(user), FCaption(std::move(caption)), FWatch(watch), FWizardPages(wizardPages) {}
 
   TWindowFigures Run() {
     for (int round = 0; round < 400; ++round) {
       const TControl next = Look([this] { return NextControl(RequireWindow(FCaption), FDone); });
       if (next.Kind == TKind::None) {
-        if (!ShowNextTab()) break;
+        if (!ShowNextTab() && !(FWizardPages && ShowNextPage())) break;
         continue;
       }
       FDone.insert(next.Widget.data());
@@ -707,6 +708,42 @@ private:
     return clicked;
   }
 
+  // The pages a wizard shows now: the current page of each of its stacks in sight.
+  static std::vector<const void*> ShownPages(QWidget* window) {
+    std::vector<const void*> pages;
+    if (!window) return pages;
+    for (QStackedWidget* stack : window->findChildren<QStackedWidget*>())
+      if (InSight(stack)) pages.push_back(stack->currentWidget());
+    return pages;
+  }
+
+  // The wizard's next page by a click on its "Next >" (never on Finish); whether it turned.
+  bool ShowNextPage() {
+    if (FFigures.Pages >= 12) return false;
+    std::vector<const void*> before;
+    const bool clicked = Look([this, &before] {
+      QWidget* window = CensusWindow(FCaption);
+      QAbstractButton* next = window ? ButtonOf(window, {"Next >"}) : nullptr;
+      if (!next) return false;
+      before = ShownPages(window);
+      FWatch.SetStep(FCaption + " / Next >");
+      shown_input::Click(next, next->rect().center());
+      return true;
+    });
+    if (!clicked) return false;
+    const bool asked = AnswerInterruption("Next >");
+    const bool turned = Until(asked ? 1000 : 5000, [this, &before] {
+      QWidget* window = CensusWindow(FCaption);
+      return window && ShownPages(window) != before;
+    });
+    if (!turned) {
+      FFigures.Notes.push_back("Next > kept the page");
+      return false;
+    }
+    ++FFigures.Pages;
+    return true;
+  }
+
   // A window the last step opened over this one (a message on a refused value, a question, a
   // dialog of a cell), noted and closed without saving; whether there was one.
   bool AnswerInterruption(const std::string& after) {
@@ -752,6 +789,7 @@ private:
   TUser& FUser;
   std::string FCaption;
   TMainThreadWatch& FWatch;
+  bool FWizardPages;
   TWindowFigures FFigures;
   std::set<const void*> FDone;
   std::set<std::pair<const void*, int>> FTabsShown;
@@ -804,8 +842,8 @@ std::string StateOf(QWidget* window) {
 
 }  // namespace census_parts
 
-TWindowFigures WalkWindow(TUser& user, const std::string& caption, TMainThreadWatch& watch) {
-  return census_parts::TWindowWalk(user, caption, watch).Run();
+TWindowFigures WalkWindow(TUser& user, const std::string& caption, TMainThreadWatch& watch, bool wizardPages) {
+  return census_parts::TWindowWalk(user, caption, watch, wizardPages).Run();
 }
 
 std::string WindowState(TUser& user, const std::string& caption) {
@@ -1013,7 +1051,7 @@ void AppendCensusRow(const std::string& file, const std::string& window, const s
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
   const bool fresh = !std::filesystem::exists(file) || std::filesystem::file_size(file) == 0;
   std::ofstream out(file, std::ios::app);
-  if (fresh) out << "window\tentry point\tfields typed\tnumbers\tdates\tboxes ticked\tdrop-downs\tcells\ttabs\tfaults\tnotes\n";
+  if (fresh) out << "window\tentry point\tfields typed\tnumbers\tdates\tboxes ticked\tdrop-downs\tcells\ttabs\tpages\tfaults\tnotes\n";
   const auto joined = [](const std::vector<std::string>& items) {
     std::string all;
     for (const std::string& item : items) {
@@ -1025,7 +1063,7 @@ void AppendCensusRow(const std::string& file, const std::string& window, const s
     return all;
   };
   out << window << '\t' << entry << '\t' << f.Fields << '\t' << f.Numbers << '\t' << f.Dates << '\t' << f.Boxes << '\t'
-      << f.DropDowns << '\t' << f.Cells << '\t' << f.Tabs << '\t' << joined(f.Faults) << '\t' << joined(f.Notes) << '\n';
+      << f.DropDowns << '\t' << f.Cells << '\t' << f.Tabs << '\t' << f.Pages << '\t' << joined(f.Faults) << '\t' << joined(f.Notes) << '\n';
 }
 
 }  // namespace user_driver

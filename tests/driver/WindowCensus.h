@@ -62,6 +62,7 @@ struct TWindowFigures {
   int DropDowns = 0;  // drop-downs opened and an item picked
   int Cells = 0;      // grid cells whose editor was opened
   int Tabs = 0;       // tabs shown
+  int Pages = 0;      // a wizard's pages turned to by its Next button
   // What was wrong: a typed value not shown back, markup from the data, a picked item not taken.
   std::vector<std::string> Faults;
   // What the window answered that is no fault (a refused value's message, a window it opened).
@@ -69,7 +70,9 @@ struct TWindowFigures {
 };
 
 // Walks the shown window whose caption contains caption, as above; ends with the window still open.
-TWindowFigures WalkWindow(TUser& user, const std::string& caption, TMainThreadWatch& watch);
+// With wizardPages, a page walked through is followed by the next one its "Next >" button shows,
+// until the button is gone, disabled or keeps the page (a wizard's pages are walked before Cancel).
+TWindowFigures WalkWindow(TUser& user, const std::string& caption, TMainThreadWatch& watch, bool wizardPages = false);
 
 // What the window shows of its object: every edit's text, box's state, drop-down's choice, and the
 // rows of its lists with their checks, once it has stopped changing (its data has arrived).

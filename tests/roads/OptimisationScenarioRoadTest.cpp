@@ -540,4 +540,53 @@ TEST_F(OptimisationScenarioRoad, BidsEnteredThroughANewMapAreSeenInTheNextSessio
   });
 }
 
+// An allocation's share typed into its properties stays as typed while the dialog's buttons follow
+// the typing (a value below nothing is taken as none only once the user leaves the field); the
+// share typed with decimals is kept by the constraint (whose name, not typed by the user, tells the
+// new shares) and seen in the next session.
+TEST_F(OptimisationScenarioRoad, AnAllocationsShareStaysAsTypedAndIsKeptWithItsDecimals) {
+  static constexpr const char* Scenario = "At most two bidders, Bids Inc 30 %";
+  const auto openAllocations = [](TUser& user, const std::string& rule) {
+    OpenSteelAnalysis(user);
+    user.WaitForRow(Scenario);
+    user.ExpandRow(Scenario);
+    user.ExpandRow("Constraints");
+    user.ExpandRow("Allocation Constraints");
+    user.ClickRow(rule);
+    user.ChooseMenu({"Edit", "Edit..."});
+    user.WaitForWindow("Allocation Constraint");
+    user.Click("Next >");
+    user.WaitForRow("Bids Inc (Bea Bidder)");
+  };
+  Session([&](TUser& user) {
+    openAllocations(user, "Bids Inc share");
+    EXPECT_EQ(user.CellText("Bids Inc (Bea Bidder)", 0), "25 - 35%");
+    user.DoubleClickRow("Bids Inc (Bea Bidder)");
+    user.WaitForWindow("Allocation Properties");
+    user.TypeInto("Award Percent:", "-2.5");
+    user.WaitForText("Finish");
+    EXPECT_EQ(user.FieldText("Award Percent:"), "-2.5") << "what is typed stays as typed";
+    user.TypeInto("Award Percent:", "32.5");
+    EXPECT_EQ(user.FieldText("Award Percent:"), "32.5");
+    user.Click("Finish");
+    user.WaitForWindowGone("Allocation Properties");
+    user.WaitForRow("27.5 - 37.5%");
+    user.Click("Finish");
+    user.WaitForWindowGone("Allocation Constraint");
+    CloseAnalysis(user);
+  });
+  Session([&](TUser& user) {
+    openAllocations(user, "Entire Package Allocation (67.5 / 32.5)");
+    EXPECT_EQ(user.CellText("Bids Inc (Bea Bidder)", 0), "27.5 - 37.5%");
+    user.DoubleClickRow("Bids Inc (Bea Bidder)");
+    user.WaitForWindow("Allocation Properties");
+    EXPECT_EQ(user.FieldText("Award Percent:"), "32.5");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Allocation Properties");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Allocation Constraint");
+    CloseAnalysis(user);
+  });
+}
+
 }  // namespace

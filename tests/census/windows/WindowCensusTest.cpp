@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/optimization/UnitBidOptimizationConstraintEditors.h"
+#include "platform/os/Registry.h"
 #include "tests/TestPaths.h"
 #include "tests/driver/UserDriver.h"
 #include "tests/driver/WindowCensus.h"
@@ -32,6 +35,8 @@ struct TEntry {
   std::function<void(TUser&)> Open;
   // The windows the entry point passed through, closed again after the census's window (by Cancel).
   std::vector<std::string> Through = {};
+  // A wizard: each page its Next button turns to is walked too.
+  bool WizardPages = false;
 };
 
 void Menu(TUser& user, const std::vector<std::string>& path) { user.ChooseMenu(path); }
@@ -111,7 +116,7 @@ protected:
         entry.Open(user);
         user.WaitForWindow(entry.Window);
         std::ofstream(states + "/" + std::to_string(i), std::ios::binary) << user_driver::WindowState(user, entry.Window);
-        const user_driver::TWindowFigures figures = user_driver::WalkWindow(user, entry.Window, watch);
+        const user_driver::TWindowFigures figures = user_driver::WalkWindow(user, entry.Window, watch, entry.WizardPages);
         watch.SetStep(std::string("cancelling ") + entry.Window);
         const std::string asked = user_driver::CancelWindow(user, entry.Window);
         user_driver::TWindowFigures row = figures;
@@ -546,6 +551,206 @@ TEST_F(WindowCensus, ContractDocumentsWindows) {
                 user.ClickRow("Document");
                 user.WaitForText("Contract Document");
               }},
+         });
+}
+
+// --- The optimisation scenario's rule editors, the survey windows, the library's templates and a
+// company's attachments.
+
+void OpenP101Analysis(TUser& user) {
+  OnProject(user, P101, "P-101", {"Action", "Optimization..."});
+  user.WaitForPageText("Items\t");
+}
+
+// A rule of a scenario of P-101's bid optimisation, found in the tree under its groups and opened
+// by Edit > Edit....
+void OnScenarioRule(TUser& user, const std::string& scenario, const std::vector<std::string>& groups,
+                    const std::string& rule) {
+  OpenP101Analysis(user);
+  user.WaitForRow(scenario);
+  user.ExpandRow(scenario);
+  for (const std::string& group : groups) user.ExpandRow(group);
+  user.ClickRow(rule);
+  Menu(user, {"Edit", "Edit..."});
+}
+
+// A new rule of a kind on a scenario of P-101's bid optimisation, from Edit > New Constraint.
+void NewScenarioRule(TUser& user, const std::string& scenario, const std::string& kind) {
+  OpenP101Analysis(user);
+  user.WaitForRow(scenario);
+  user.ClickRow(scenario);
+  Menu(user, {"Edit", "New Constraint", kind});
+}
+
+const std::string QualityScenario = "Quality floor and volume discount";
+const std::string TwoBiddersScenario = "At most two bidders, Bids Inc 30 %";
+
+// The installation keeps the custom constraints' password, enciphered as its administrator's
+// setting writes it, in the user's folders that the sessions run in.
+void KeepCustomConstraintPassword(const std::string& password) {
+  ASSERT_TRUE(LoadPacketKey(BuiltPath("programs")));
+  TRegistry registry(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(registry.OpenKey(std::string("\\") + CustomConstraintPasswordKey, true));
+  registry.WriteString(CustomConstraintPasswordValue, EncryptText(password, true));
+}
+
+// The scenario's attribute, adjustment and constraint editors, of every constraint kind and of the
+// parts a constraint holds; the custom constraint's editor behind its warning and password.
+TEST_F(WindowCensus, TheOptimisationScenariosRuleEditors) {
+  KeepCustomConstraintPassword("mip expert");
+  Census("optimisation-rules",
+         {
+             {"Attribute Properties", "Edit > Edit... on a bidder attribute of a scenario of P-101",
+              [](TUser& user) { OnScenarioRule(user, QualityScenario, {"Attributes", "Bidder Attributes"}, "Audited mills"); },
+              {"Analysis"},
+              true},
+             {"Adjustment Properties", "Edit > Edit... on an adjustment of a scenario of P-101",
+              [](TUser& user) { OnScenarioRule(user, QualityScenario, {"Adjustments"}, "Audited mills bonus"); },
+              {"Analysis"},
+              true},
+             {"Qualitative Constraint", "Edit > Edit... on a qualitative constraint of a scenario of P-101",
+              [](TUser& user) {
+                OnScenarioRule(user, QualityScenario, {"Constraints", "Qualitative Constraints"},
+                               "Quality score of at least 3.5");
+              },
+              {"Analysis"},
+              true},
+             {"Discount / Fixed Cost Constraint", "Edit > Edit... on a discount constraint of a scenario of P-101",
+              [](TUser& user) {
+                OnScenarioRule(user, QualityScenario, {"Constraints", "Discount Constraints"}, "Paper Co volume discount");
+              },
+              {"Analysis"},
+              true},
+             {"Discount Factor Properties", "a double click on a factor in a discount constraint of a scenario of P-101",
+              [](TUser& user) {
+                OnScenarioRule(user, QualityScenario, {"Constraints", "Discount Constraints"}, "Paper Co volume discount");
+                user.WaitForWindow("Discount / Fixed Cost Constraint");
+                user.DoubleClickRow("-3%");
+              },
+              {"Discount / Fixed Cost Constraint", "Analysis"},
+              true},
+             {"Allocation Constraint", "Edit > Edit... on an allocation constraint of a scenario of P-101",
+              [](TUser& user) {
+                OnScenarioRule(user, TwoBiddersScenario, {"Constraints", "Allocation Constraints"}, "Bids Inc share");
+              },
+              {"Analysis"},
+              true},
+             {"Allocation Properties", "a double click on an allocation in an allocation constraint of a scenario of P-101",
+              [](TUser& user) {
+                OnScenarioRule(user, TwoBiddersScenario, {"Constraints", "Allocation Constraints"}, "Bids Inc share");
+                user.WaitForWindow("Allocation Constraint");
+                user.Click("Next >");
+                user.DoubleClickRow("Bids Inc (Bea Bidder)");
+              },
+              {"Allocation Constraint", "Analysis"},
+              true},
+             {"Exclusion Constraint", "Edit > Edit... on an exclusion constraint of a scenario of P-101",
+              [](TUser& user) {
+                OnScenarioRule(user, TwoBiddersScenario, {"Constraints", "Exclusion Constraints"}, "At most two bidders");
+              },
+              {"Analysis"},
+              true},
+             {"Limit Constraint", "Edit > New Constraint > New Limit Constraint... on a scenario of P-101",
+              [](TUser& user) { NewScenarioRule(user, TwoBiddersScenario, "New Limit Constraint..."); },
+              {"Analysis"},
+              true},
+             {"Custom Constraint Properties",
+              "Edit > New Constraint > New Custom Constraint... on a scenario of P-101, its warning and password answered",
+              [](TUser& user) {
+                NewScenarioRule(user, TwoBiddersScenario, "New Custom Constraint...");
+                user.WaitForText("Are you sure you want to continue?");
+                user.Click("OK");
+                user.WaitForWindow("Password Dialog");
+                user.TypeInto("Enter the Password:", "mip expert");
+                user.Click("OK");
+              },
+              {"Analysis"}},
+         });
+}
+
+// A command of the survey editor's tool bar, or of its overflow menu where the bar lacks room.
+void SurveyEditorCommand(TUser& user, const std::string& command) {
+  road_steps::ShowSurveyPage(user, "Supplier qualification", "Edit Questionnaire");
+  user.ClickPage("Edit Questionnaire");
+  user.WaitForWindow("Survey Editor - Supplier qualification");
+  user.WaitForRow("Company");
+  if (user.ControlShown(command)) user.Click(command);
+  else user.ChooseOverflowCommand(command);
+}
+
+// A company's attachment on the Attachments page of its properties, selected for a command.
+void OnNordwerksAttachment(TUser& user, const std::string& command) {
+  OnSteelSuppliers(user);
+  user.ClickRow("Nordwerk Components GmbH");
+  Menu(user, {"Edit", "Edit Properties. . ."});
+  user.WaitForWindow("Nordwerk Components GmbH");
+  user.ClickRow("Attachments");
+  user.WaitForRow("Quality certificate");
+  user.ClickRow("Quality certificate");
+  user.Click(command);
+}
+
+// The survey editor's windows, the respondent's and the evaluator's; the library's templates of a
+// document and a company's attachment windows.
+TEST_F(WindowCensus, TheSurveyLibraryAndAttachmentWindows) {
+  const std::vector<std::string> editor = {"Survey Editor - Supplier qualification"};
+  Census("surveys-library-attachments",
+         {
+             // With a custom type's option selected, its name and score are offered.
+             {"Survey Custom Types", "Custom Types... in the survey editor, an option of a type selected",
+              [](TUser& user) {
+                SurveyEditorCommand(user, "Custom Types...");
+                user.WaitForWindow("Survey Custom Types");
+                user.ClickRow("Certification level");
+                user.WaitForRow("National");
+                user.ClickRow("National");
+              },
+              editor},
+             // With every question selected, the properties they share are offered.
+             {"Edit Multiple Questions", "Edit Multiple Questions... in the survey editor, every question selected",
+              [](TUser& user) {
+                SurveyEditorCommand(user, "Edit Multiple Questions...");
+                user.WaitForWindow("Edit Multiple Questions");
+                user.Click("Select All");
+              },
+              editor},
+             {"Survey Evaluator Weighting", "Evaluator Weighting... in the survey editor",
+              [](TUser& user) { SurveyEditorCommand(user, "Evaluator Weighting..."); }, editor},
+             {"Survey Evaluator", "the survey page's link Evaluate",
+              [](TUser& user) {
+                road_steps::ShowSurveyPage(user, "Site safety", "Evaluate");
+                user.ClickPage("Evaluate");
+              }},
+             {"Survey Response Editor", "the survey page's link Respond to Survey",
+              [](TUser& user) {
+                road_steps::ShowSurveyPage(user, "Supplier qualification", "Respond to Survey");
+                user.ClickPage("Respond to Survey");
+              }},
+             {"Templates", "Edit > View Templates on a document in the Document Library",
+              [](TUser& user) {
+                Menu(user, {"Administration", "Document Library"});
+                user.WaitForWindow("Document Library");
+                user.ExpandRow("Datasheets");
+                user.ClickRow("Steel");
+                user.WaitForRow("Pipe Datasheet");
+                user.ClickRow("Pipe Datasheet");
+                Menu(user, {"Edit", "View Templates"});
+              },
+              {"Document Library"}},
+             {"File Properties", "Attachment Properties... on a company's Attachments page",
+              [](TUser& user) { OnNordwerksAttachment(user, "Attachment Properties..."); },
+              {"Nordwerk Components GmbH"}},
+             {"Attachment Revisions", "Manage Revisions... on a company's Attachments page",
+              [](TUser& user) { OnNordwerksAttachment(user, "Manage Revisions..."); },
+              {"Nordwerk Components GmbH"}},
+             {"Revision Properties", "Edit Properties... on a revision in a company attachment's revisions",
+              [](TUser& user) {
+                OnNordwerksAttachment(user, "Manage Revisions...");
+                user.WaitForWindow("Attachment Revisions");
+                user.ClickRow("iso9001-2025.pdf");
+                user.Click("Edit Properties...");
+              },
+              {"Attachment Revisions", "Nordwerk Components GmbH"}},
          });
 }
 

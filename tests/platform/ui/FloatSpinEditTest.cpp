@@ -12,6 +12,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/FloatSpinEdit.h"
+#include "platform/ui/ActionUpdatePass.h"
+#include "platform/ui/UnitActions.h"
 
 namespace {
 
@@ -343,6 +345,44 @@ TEST_F(FloatSpinEditTest, AHandlerOfEachKeyThatReadsTheValueLeavesTheTextAsTyped
   Leave();
   EXPECT_EQ(Edit->Value(), -2.5);
   EXPECT_EQ(Changes, 1);
+}
+
+// An action's update handler that reads the value (an OK enabled by what is typed) runs while the
+// user types: it takes a number as the value but leaves the text as typed, out of the limits or no
+// number at all; leaving the field takes the text.
+TEST_F(FloatSpinEditTest, AnActionsUpdateHandlerThatReadsTheValueLeavesTheTextAsTyped) {
+  Edit->SetFloatFormat("#0.######");
+  Edit->SetMinValue(0);
+  Edit->SetMaxValue(100);
+  Edit->SetValue(30);
+  TActionList list(nullptr);
+  TAction ok(&list, "ActionOK");
+  std::vector<double> read;
+  ok.OnUpdate = [&](TAction* action) {
+    Edit->CommitText();
+    read.push_back(Edit->Value());
+    action->SetEnabled(Edit->Value() > 0);
+  };
+  Enter();
+  struct TCase {
+    const char* Typed;
+    double Read;
+  };
+  for (const TCase& c : {TCase{"-2.5", 0}, TCase{"12.", 12}, TCase{"150", 100}, TCase{"many", 100}, TCase{"32.5", 32.5}}) {
+    Retype(c.Typed);
+    EXPECT_NO_THROW(ok.Update()) << c.Typed;
+    EXPECT_EQ(Edit->Text(), c.Typed);
+    EXPECT_EQ(read.back(), c.Read) << c.Typed;
+  }
+  EXPECT_FALSE(ActionUpdateRunning());
+  Leave();
+  EXPECT_EQ(Edit->Text(), "32.5");
+  EXPECT_EQ(Edit->Value(), 32.5);
+  // Outside an update handler an OK's commit still takes the text.
+  Enter();
+  Retype("-2.5");
+  Edit->CommitText();
+  EXPECT_EQ(Edit->Text(), "0");
 }
 
 TEST_F(FloatSpinEditTest, TheButtonsSitAtTheRightEdgeAndTheTextStopsBeforeThem) {
