@@ -34,17 +34,17 @@ function(quarnel_register_tests name)
   # caller's ASAN_OPTIONS (scripts/test --asan sets its own), not put in their place.
   set(modification "")
   if("webengine" IN_LIST ARG_LABELS)
-    set(modification "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+    set(modification ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
   endif()
   if(QUARNEL_TEST_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}" ENVIRONMENT_MODIFICATION "${modification}")
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}" ${modification})
     return()
   endif()
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}"
-      ENVIRONMENT_MODIFICATION "${modification}" TIMEOUT 1800)
+      ${modification} TIMEOUT 1800)
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
@@ -53,7 +53,7 @@ function(quarnel_register_tests name)
     # The long programs are the sharded ones: they start first.
     set_tests_properties(${name}/${shard} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 1800 COST 1000
       ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
-      ENVIRONMENT_MODIFICATION "${modification}")
+      ${modification})
   endforeach()
 endfunction()
 
