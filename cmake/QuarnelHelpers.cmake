@@ -30,18 +30,21 @@ function(quarnel_register_tests name)
   set(environment ${QUARNEL_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
   # Chromium inside libQt6WebEngineCore frees objects through a base without a virtual destructor
   # of the same size; the address sanitizer cannot skip that check by library, so programs that
-  # start the browser go without it (every other program keeps it).
+  # start the browser go without it (every other program keeps it). The option is added to the
+  # caller's ASAN_OPTIONS (scripts/test --asan sets its own), not put in their place.
+  set(modification "")
   if("webengine" IN_LIST ARG_LABELS)
-    list(APPEND environment "ASAN_OPTIONS=new_delete_type_mismatch=0")
+    set(modification ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
   endif()
   if(QUARNEL_TEST_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}" ${modification})
     return()
   endif()
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}" TIMEOUT 1800)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}"
+      ${modification} TIMEOUT 1800)
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
@@ -49,7 +52,8 @@ function(quarnel_register_tests name)
     add_test(NAME ${name}/${shard} COMMAND ${name})
     # The long programs are the sharded ones: they start first.
     set_tests_properties(${name}/${shard} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 1800 COST 1000
-      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
+      ${modification})
   endforeach()
 endfunction()
 

@@ -82,6 +82,8 @@ int ScaledLimit(int ms) {
 
 }  // namespace census_parts
 
+int SanitizerScaled(int ms) { return census_parts::ScaledLimit(ms); }
+
 using census_parts::ReadyWaitNs;
 using census_parts::SteadyNs;
 

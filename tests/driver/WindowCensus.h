@@ -19,6 +19,10 @@
 
 namespace user_driver {
 
+// The time a census or the walk gives the program to show what a step did, scaled up under a
+// sanitizer as the watch's limit is: a request and the window it opens take several times as long.
+int SanitizerScaled(int ms);
+
 // Watches the program's main thread from a thread of its own. A beat on the main thread marks each
 // turn of its event loop; the time between two beats, less the time the thread stood ready but
 // without a processor (the machine's load, read from the thread's scheduler figures), is the turn's

@@ -74,9 +74,11 @@ TEST_F(RandomWalk, AnswersEveryStepOfASeededWalk) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (int step = 1; std::chrono::steady_clock::now() < deadline; ++step) {
       // What the last step opens may come a moment later (a page's link answers through the page,
-      // after a request): the walk looks until three looks over a second agree.
+      // after a request): the walk looks until the looks of over a second agree (several seconds
+      // under a sanitizer, where a window a page link opens comes that much later).
+      const int agreeingLooks = user_driver::SanitizerScaled(1200) / 400;
       user_driver::TOffered offered = user_driver::Offered(user);
-      for (int look = 0, agreeing = 0; look < 30 && agreeing < 3; ++look) {
+      for (int look = 0, agreeing = 0; look < 10 * agreeingLooks && agreeing < agreeingLooks; ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         const user_driver::TOffered again = user_driver::Offered(user);
         agreeing = again.WindowOver == offered.WindowOver && again.Over == offered.Over ? agreeing + 1 : 0;
