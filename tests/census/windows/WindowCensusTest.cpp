@@ -385,7 +385,8 @@ TEST_F(WindowCensus, TheOptimisationWindows) {
          });
 }
 
-// ---- The help menu's windows and the edit-lock question
+// ---- The help menu's windows (the about box, the portal window on the library and the help) and
+// the edit-lock question
 TEST_F(WindowCensus, TheHelpWindowsAndTheEditLockQuestion) {
   const auto editQuestionnaire = [](TUser& user) {
     road_steps::ShowSurveyPage(user, "Supplier qualification", "Edit Questionnaire");
@@ -413,6 +414,11 @@ TEST_F(WindowCensus, TheHelpWindowsAndTheEditLockQuestion) {
               [](TUser& user) {
                 Menu(user, {"Help", "Resource Library"});
                 user.WaitForPageText("Guides and templates for the sample subdomain.");
+              }},
+             {"Bidvane Help", "Help > Help Contents",
+              [](TUser& user) {
+                Menu(user, {"Help", "Help Contents"});
+                user.WaitForPageText("Contents of the desktop client's help");
               }},
              {"Warning", "the survey page's link Edit Questionnaire while a crashed session holds the editor's lock",
               askedAboutTheLock},
@@ -456,6 +462,9 @@ TEST_F(WindowCensus, WindowsOfProjectPagesLivePagesScorecardsAndContracts) {
                 user.ClickRow("SC-2026-02 - Logistics partner review");
                 user.WaitForPageText("Logistics partner review");
                 user.Click("Edit Scorecard...");
+                // A metric's properties are shown while it is selected.
+                user.WaitForWindow("Scorecard Editor: SC-2026-02");
+                user.ClickRow("1.1. DeliveryScore");
               }},
              {"External Document Link Properties",
               "Edit Properties... on a link in a contract's attachments in Contract Properties",
