@@ -43,6 +43,8 @@
 #include <QWebEngineView>
 #include <qpa/qwindowsysteminterface.h>
 
+#include "client/shell/ui/UnitCheckBoxImageList.h"
+#include "client/shell/ui/UnitTreeViewHelper.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace user_driver {
@@ -639,6 +641,49 @@ private:
       AnswerInterruption(c.Name);
     }
     for (const TCell& cell : edits) OpenCellEditor(c, w, at, cell);
+    ClickStateBoxes(c, w, at);
+  }
+
+  // The check boxes a tree draws as its nodes' state pictures (no check state of the item): each
+  // in sight clicked in its square at the row's left edge, and seen to change its picture. A
+  // greyed box (its parent's box unticked) takes no click, as a user sees: the rows are clicked
+  // from the last up, children before their parent.
+  static bool ClickableStateBox(const QModelIndex& index) {
+    const QVariant state = index.data(TreeNodeStateIndexRole);
+    return state.isValid() && (state.toInt() == CBSUNCHECKED || state.toInt() == CBSCHECKED) &&
+           (index.flags() & Qt::ItemIsEnabled);
+  }
+
+  void ClickStateBoxes(const TControl& c, QPointer<QWidget> w, const TCellAt& at) {
+    std::vector<TCell> boxes;
+    Look([w, &boxes] {
+      auto* view = qobject_cast<QAbstractItemView*>(w.data());
+      if (!view || !view->model()) return;
+      const std::vector<QModelIndex> rows = ShownRows(view, 40);
+      for (size_t r = 0; r < rows.size(); ++r)
+        if (ClickableStateBox(rows[r]) && !CellInSight(view, rows[r]).isNull()) boxes.push_back({int(r), 0});
+    });
+    std::reverse(boxes.begin(), boxes.end());
+    for (const TCell& cell : boxes) {
+      QVariant before;
+      const bool clicked = Look([w, at, cell, &before] {
+        const QModelIndex index = at(cell);
+        auto* view = qobject_cast<QAbstractItemView*>(w.data());
+        if (!index.isValid() || !view || !ClickableStateBox(index) || CellInSight(view, index).isNull()) return false;
+        before = index.data(TreeNodeStateIndexRole);
+        const QRect row = view->visualRect(index);
+        shown_input::Click(view->viewport(), QPoint(row.left() + TreeNodeStateImageWidth / 2, row.center().y()));
+        return true;
+      });
+      if (!clicked) continue;
+      ++FFigures.Boxes;
+      if (!Until(1500, [at, cell, before] {
+            const QModelIndex index = at(cell);
+            return !index.isValid() || index.data(TreeNodeStateIndexRole) != before;
+          }))
+        FFigures.Notes.push_back(c.Name + ": the check box of row " + std::to_string(cell.Row) + " kept its state on a click");
+      AnswerInterruption(c.Name);
+    }
   }
 
   void OpenCellEditor(const TControl& c, QPointer<QWidget> w, const TCellAt& at, const TCell& cell) {
@@ -834,6 +879,9 @@ std::string StateOf(QWidget* window) {
           out << " | " << S(index.data(Qt::DisplayRole).toString());
           const QVariant check = index.data(Qt::CheckStateRole);
           if (check.isValid()) out << " [" << check.toInt() << "]";
+          // A check box drawn as the node's state picture.
+          const QVariant state = index.data(TreeNodeStateIndexRole);
+          if (state.isValid() && state.toInt() > CBSNONE) out << " {" << state.toInt() << "}";
         }
         out << '\n';
       }

@@ -2,8 +2,8 @@
 // properties kept for the next session, the audit log of a project, the report manager's report
 // and its page exported as a workbook (read back by openpyxl), a project's custom-report database
 // written where the user chose (read back by sqlite3), the library's Bid Sheet report run over a
-// project (its workbook read back by xlrd), a role's right changed in the permissions editor, and
-// the analytics portal tab signed on.
+// project (its workbook read back by xlrd), a role's right changed in the permissions editor, the
+// analytics portal tab signed on, and the service's help signed on in the portal window.
 
 #include <gtest/gtest.h>
 
@@ -254,6 +254,21 @@ TEST_F(AdministrationRoad, TheAnalyticsTabSignsOnAndShowsThePortalTidied) {
       user.Click("Sourcing");
       user.WaitForRow("Projects");
     });
+}
+
+// Help Contents opens the service's help in the portal window, signed on, and its Close closes it;
+// the next time opens it again.
+TEST_F(AdministrationRoad, HelpContentsShowsTheServicesHelpSignedOn) {
+  Session([](TUser& user) {
+    for (int time = 0; time < 2; ++time) {
+      user.ChooseMenu({"Help", "Help Contents"});
+      user.WaitForWindow("Bidvane Help");
+      user.WaitForPageText("Contents of the desktop client's help");
+      EXPECT_FALSE(user.TextShown("This page is not served here."));
+      user.Click("Close");
+      user.WaitForWindowGone("Bidvane Help");
+    }
+  });
 }
 
 }  // namespace

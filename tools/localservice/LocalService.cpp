@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "GLOBAL/FastXMLReader.h"
@@ -855,13 +856,14 @@ void TLocalService::Start() {
   server->Get("/quarnelisapi/attachments/download\\.asp", downloadHandler);
   server->Post("/quarnelisapi/attachments/download\\.asp", downloadHandler);
   // The portal's sign-on post leads to the page it names when that is this service's library
-  // page; it redirects nowhere else.
+  // page or one of its help pages; it redirects nowhere else.
   server->Post(LocalServicePortalSignOnPath, [https = FOptions.Https](const httplib::Request& request,
                                                                        httplib::Response& response) {
     const std::string target = request.has_param("SSORedirect") ? request.get_param_value("SSORedirect") : "";
-    const std::string library =
-        std::string(https ? "https://" : "http://") + request.get_header_value("Host") + LocalServicePortalLibraryPath;
-    if (target != library) {
+    const std::string origin = std::string(https ? "https://" : "http://") + request.get_header_value("Host");
+    const std::string library = origin + LocalServicePortalLibraryPath;
+    const std::string help = origin + LocalServicePortalHelpPath;
+    if (target != library && target.rfind(help, 0) != 0) {
       response.status = 404;
       response.set_content("<html><head><title>Not served</title></head><body><p>This page is not served here."
                            "</p></body></html>",
@@ -874,6 +876,26 @@ void TLocalService::Start() {
     response.set_content("<html><head><meta charset=\"UTF-8\"><title>Resource Library</title></head><body>"
                          "<h1>Resource Library</h1><p>Guides and templates for the sample subdomain.</p>"
                          "</body></html>",
+                         "text/html; charset=UTF-8");
+  });
+  // The help's contents, and its topics by number; any other name under it is not served.
+  server->Get(std::string(LocalServicePortalHelpPath) + ".*", [](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+    const std::string name = request.path.substr(std::string(LocalServicePortalHelpPath).size());
+    static const std::regex topicName("topic_([0-9]{1,9})\\.htm");
+    std::smatch topic;
+    std::string body;
+    if (name.empty()) body = "<p>Contents of the desktop client's help for the sample subdomain.</p>";
+    else if (std::regex_match(name, topic, topicName)) body = "<p>Help topic " + topic[1].str() + ".</p>";
+    if (body.empty()) {
+      response.status = 404;
+      response.set_content("<html><head><title>Not served</title></head><body><p>This page is not served here."
+                           "</p></body></html>",
+                           "text/html; charset=UTF-8");
+      return;
+    }
+    response.set_content("<html><head><meta charset=\"UTF-8\"><title>Bidvane Help</title></head><body>"
+                         "<h1>Bidvane Help</h1>" + body + "</body></html>",
                          "text/html; charset=UTF-8");
   });
   // The analytics portal signs on the user whose name and password the post carries and sends

@@ -31,9 +31,11 @@ inline constexpr const char* LocalServiceNativePath = "/quarnelisapi/quarnelisap
 inline constexpr const char* LocalServiceUploadPath = "/quarnelisapi/attachments/upload.asp";
 // GET ?file=NAME gives back the bytes of the upload stored under that base name.
 inline constexpr const char* LocalServiceDownloadPath = "/quarnelisapi/attachments/download.asp";
-// The portal pages it serves itself: the sign-on form post and the resource library.
+// The portal pages it serves itself: the sign-on form post, the resource library and the help
+// (its contents, and each topic as topic_N.htm).
 inline constexpr const char* LocalServicePortalSignOnPath = "/portal/signon";
 inline constexpr const char* LocalServicePortalLibraryPath = "/portal/library/";
+inline constexpr const char* LocalServicePortalHelpPath = "/portal/help/";
 // The analytics portal: its sign-on (user name and password checked), its pages per subdomain
 // ("%s" in the address the service names) and the page of a refused ticket.
 inline constexpr const char* LocalServiceAnalysisSignOnPath = "/analysis/signon";

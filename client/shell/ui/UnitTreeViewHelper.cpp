@@ -23,10 +23,10 @@ namespace {
 // The helper a node's data holds, recorded beside the data so that other data never passes for
 // a helper.
 constexpr int HelperRole = Qt::UserRole + 0x4801;
-constexpr int StateIndexRole = Qt::UserRole + 0x4802;
+constexpr int StateIndexRole = TreeNodeStateIndexRole;
 constexpr int CutRole = Qt::UserRole + 0x4803;
 constexpr const char* ItemHeightProperty = "quarnelItemHeight";
-constexpr int StateImageWidth = 16;
+constexpr int StateImageWidth = TreeNodeStateImageWidth;
 
 bool IsBelowOrSame(TTreeNode* node, TTreeNode* ancestor) {
   for (; node != nullptr; node = node->Parent())

@@ -24,6 +24,13 @@ class TTreeViewHelper;
 
 inline constexpr const char* SNoHelperClass = "No helper class available for data type: ";
 
+// A node's check box, with the helper's check boxes on: the index of its state picture
+// (TCheckBoxStateIndex; -1 while the tree shows no boxes) in the node's data under this role,
+// drawn in a square of this width at the row's left edge, where a click toggles it. Readers that
+// list what a tree shows find the boxes by it.
+inline constexpr int TreeNodeStateIndexRole = Qt::UserRole + 0x4802;
+inline constexpr int TreeNodeStateImageWidth = 16;
+
 // A node-helper class: makes an unbound helper of its class. Nil means "ask the factory".
 using TTreeNodeHelperClass = std::unique_ptr<TTreeNodeHelper> (*)();
 

@@ -754,4 +754,104 @@ TEST_F(WindowCensus, TheSurveyLibraryAndAttachmentWindows) {
          });
 }
 
+// ---- The help menu's windows (the about box, the portal window on the library and the help) and
+// the edit-lock question
+TEST_F(WindowCensus, TheHelpWindowsAndTheEditLockQuestion) {
+  const auto editQuestionnaire = [](TUser& user) {
+    road_steps::ShowSurveyPage(user, "Supplier qualification", "Edit Questionnaire");
+    user.ClickPage("Edit Questionnaire");
+  };
+  const auto askedAboutTheLock = [editQuestionnaire](TUser& user) {
+    editQuestionnaire(user);
+    user.WaitForText("You already have a lock on this editor.");
+  };
+  // A crash with the survey in its editor leaves the editor's lock on the service: the next
+  // sessions are asked about it each time they open the editor.
+  Session([&](TUser& user) {
+    editQuestionnaire(user);
+    user.WaitForWindow("Survey Editor - Supplier qualification");
+    user.Crash();
+  });
+  Census("help",
+         {
+             {"About", "Help > About...",
+              [](TUser& user) {
+                Menu(user, {"Help", "About..."});
+                user.WaitForPageText("Version");
+              }},
+             {"Resource Library", "Help > Resource Library",
+              [](TUser& user) {
+                Menu(user, {"Help", "Resource Library"});
+                user.WaitForPageText("Guides and templates for the sample subdomain.");
+              }},
+             {"Bidvane Help", "Help > Help Contents",
+              [](TUser& user) {
+                Menu(user, {"Help", "Help Contents"});
+                user.WaitForPageText("Contents of the desktop client's help");
+              }},
+             {"Warning", "the survey page's link Edit Questionnaire while a crashed session holds the editor's lock",
+              askedAboutTheLock},
+         });
+}
+
+// ---- Windows of project pages, live pages, scorecards and contracts
+TEST_F(WindowCensus, WindowsOfProjectPagesLivePagesScorecardsAndContracts) {
+  Census("pages",
+         {
+             {"Activity Status", "P-101's page link Respond...",
+              [](TUser& user) {
+                OpenProject(user, P101, "P-101");
+                user.WaitForPageText("Drawing review");
+                user.ClickPage("Respond...");
+              }},
+             {"Triggers -- Project #P-101", "Action > Project Triggers... on P-101",
+              [](TUser& user) { OnProject(user, P101, "P-101", {"Action", "Project Triggers..."}); }},
+             {"Dutch Lots and Items Setup", "Action > Lots and Items on P-620",
+              [](TUser& user) { OnProject(user, "P-620 Steel auction", "P-620", {"Action", "Lots and Items"}); }},
+             {"Bid Confirmation", "Submit Bid on P-630's live page",
+              [](TUser& user) {
+                user.ExpandRow("Projects");
+                user.ExpandRow("Current Projects");
+                user.ExpandRow("P-630 Corrugated sheets auction");
+                user.ClickRow("Live Event");
+                // The stand-in's scripted bidder bids meanwhile: the lot's figures change.
+                user.WaitForPageText("Your bid on Corrugated sheets:");
+                user.ClickPage("Your bid on Corrugated sheets:");
+                user.Type("900");
+                user.WaitForPageFieldText("900");
+                user.ClickPage("Submit Bid");
+              }},
+             {"Scorecard Editor: SC-2026-02", "Edit Scorecard... on a scorecard's page",
+              [](TUser& user) {
+                ShowWorkspace(user, "Supplier Performance Management", true);
+                user.WaitForRow("My Scorecards");
+                user.ExpandRow("My Scorecards");
+                // Its subjects, attendees and sessions come with the row's children.
+                user.ExpandRow("SC-2026-02 - Logistics partner review");
+                user.ClickRow("SC-2026-02 - Logistics partner review");
+                user.WaitForPageText("Logistics partner review");
+                user.Click("Edit Scorecard...");
+                // A metric's properties are shown while it is selected.
+                user.WaitForWindow("Scorecard Editor: SC-2026-02");
+                user.ClickRow("1.1. DeliveryScore");
+              }},
+             {"External Document Link Properties",
+              "Edit Properties... on a link in a contract's attachments in Contract Properties",
+              [](TUser& user) {
+                ShowWorkspace(user, "Contract Management");
+                user.WaitForRow("My Contracts");
+                user.ExpandRow("All Contracts");
+                user.ClickRow("Inbox");
+                user.ClickRow("Northwind Packaging - corrugated cartons 2026");
+                Menu(user, {"Edit", "Edit Contract..."});
+                user.WaitForWindow("Contract Properties");
+                user.ClickRow("Attachments");
+                user.WaitForRow("Terms and conditions");
+                user.ClickRow("Terms and conditions");
+                user.Click("Edit Properties...");
+              },
+              {"Contract Properties"}},
+         });
+}
+
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(SignOnTest, WithAServiceHelpSignsOnThroughTheAuthenticationAddress) {
   ASSERT_EQ(Opened.size(), 1u);
   EXPECT_EQ(Opened[0].Url, service->BaseUrl() + LocalServicePortalSignOnPath);
   const auto fields = PostFields(Opened[0].PostData);
-  EXPECT_EQ(fields.at("SSORedirect"), "https://help.bidvane.example/service/topic_1123.htm");
+  EXPECT_EQ(fields.at("SSORedirect"), service->BaseUrl() + LocalServicePortalHelpPath + "topic_1123.htm");
   EXPECT_EQ(fields.at("SSOSubDomain"), "acme");
   EXPECT_EQ(fields.at("username"), "tester");
   EXPECT_EQ(fields.at("password"), "secret");
@@ -117,9 +117,9 @@ TEST_F(SignOnTest, WithAServiceHelpSignsOnThroughTheAuthenticationAddress) {
   EXPECT_EQ(requests[1].RootName, "resourceauthentication");
 
   ShowHelpContents();
-  EXPECT_EQ(PostFields(Opened.back().PostData).at("SSORedirect"), "https://help.bidvane.example/service/");
+  EXPECT_EQ(PostFields(Opened.back().PostData).at("SSORedirect"), service->BaseUrl() + LocalServicePortalHelpPath);
   ShowFormHelp(0);
-  EXPECT_EQ(PostFields(Opened.back().PostData).at("SSORedirect"), "https://help.bidvane.example/service/");
+  EXPECT_EQ(PostFields(Opened.back().PostData).at("SSORedirect"), service->BaseUrl() + LocalServicePortalHelpPath);
 }
 
 TEST_F(SignOnTest, APlainAuthenticationAddressGetsNoPassword) {

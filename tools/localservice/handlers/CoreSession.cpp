@@ -151,10 +151,18 @@ TServiceAnswer ChangePassword(TServiceCall& call) {
   return {true, {}, {}};
 }
 
-// The resource library and the portal's sign-on form: pages this service serves.
+// The resource library, the help and the portal's sign-on form: pages this service serves.
 TServiceAnswer ResourceLibrary(TServiceCall& call) {
   const TXMLNode answer = LoadXML(std::string("<qn:resourcelibrary ") + QnDeclaration + "/>");
   answer.SetAttribute("resourcelibraryurl", ServiceAddress(call) + LocalServicePortalLibraryPath);
+  return {true, answer.Xml(), {}};
+}
+
+// The help the desktop client opens: this service's own help pages.
+TServiceAnswer Help(TServiceCall& call) {
+  const TXMLNode answer = LoadXML(std::string("<qn:help ") + QnDeclaration + "/>");
+  answer.SetAttribute("href", ServiceAddress(call) + LocalServicePortalHelpPath);
+  answer.SetAttribute("filenameformat", "topic_%d.htm");
   return {true, answer.Xml(), {}};
 }
 
@@ -186,7 +194,7 @@ TServiceModule CoreSessionModule() {
       {},
       {},
       {{"connection", Connection}, {"permissions", Permissions}, {"changepassword", ChangePassword},
-       {"resourcelibrary", ResourceLibrary}, {"resourceauthentication", ResourceAuthentication},
+       {"help", Help}, {"resourcelibrary", ResourceLibrary}, {"resourceauthentication", ResourceAuthentication},
        {"lumivax", Lumivax}, {"lumivaxauthentication", LumivaxAuthentication}},
   };
 }

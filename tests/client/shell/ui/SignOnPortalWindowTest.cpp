@@ -67,9 +67,12 @@ TEST_F(SignOnPortalWindow, ASignedInServiceOpensThePageThroughTheSignOnPost) {
   ASSERT_EQ(Browsers[0]->Loads().size(), 1u);
   const HeadlessBrowser::TLoadRecord& load = Browsers[0]->Loads()[0];
   EXPECT_EQ(load.Url, service->BaseUrl() + LocalServicePortalSignOnPath);
+  // The service's help address, form-encoded: its ":" and "/" escaped.
+  std::string help = service->BaseUrl() + LocalServicePortalHelpPath + "topic_1210.htm";
+  std::string encoded;
+  for (char c : help) encoded += c == ':' ? std::string("%3A") : c == '/' ? std::string("%2F") : std::string(1, c);
   EXPECT_EQ(load.PostData,
-            "SSORedirect=https%3A%2F%2Fhelp.bidvane.example%2Fservice%2Ftopic_1210.htm&SSOApp=help&SSOSubDomain=default"
-            "&username=tester&password=secret");
+            "SSORedirect=" + encoded + "&SSOApp=help&SSOSubDomain=default&username=tester&password=secret");
   EXPECT_EQ(load.Headers, "Content-Type: application/x-www-form-urlencoded\r\n");
 }
 
