@@ -1389,6 +1389,32 @@ TXMLNode TXMLDocument::AppendNewElement(const TXMLNode& parent, std::string_view
   return MakeXMLNode(e);
 }
 
+TXMLChildBuilder::TXMLChildBuilder(const TXMLNode& parent) : FParent(parent), FCurrent(parent.Raw()) {
+  if (FCurrent == nullptr || FCurrent->type != XML_ELEMENT_NODE)
+    Fail("This operation can only be performed on an element.");
+}
+
+void TXMLChildBuilder::Open(const char* localName) {
+  xmlNodePtr e = xmlNewDocNode(FCurrent->doc, FCurrent->ns, X(localName), nullptr);
+  if (e == nullptr) throw std::bad_alloc();
+  LinkBefore(FCurrent, nullptr, e);
+  FCurrent = e;
+}
+
+void TXMLChildBuilder::Attribute(const char* name, std::string_view value) {
+  xmlAttrPtr a = xmlNewNsProp(FCurrent, nullptr, X(name), nullptr);
+  if (a == nullptr) throw std::bad_alloc();
+  xmlNodePtr text = xmlNewDocTextLen(FCurrent->doc, X(value.data()), static_cast<int>(value.size()));
+  if (text == nullptr) throw std::bad_alloc();
+  LinkBefore(reinterpret_cast<xmlNodePtr>(a), nullptr, text);
+}
+
+void TXMLChildBuilder::Close() {
+  if (FCurrent != FParent.Raw()) FCurrent = FCurrent->parent;
+}
+
+TXMLNode TXMLChildBuilder::Current() const { return MakeXMLNode(FCurrent); }
+
 TXMLNode TXMLDocument::CreateTextNode(std::string_view text) const {
   if (FHolder == nullptr) Fail("The document is empty.");
   xmlNodePtr t = xmlNewDocTextLen(FHolder->Doc, X(text.data()), static_cast<int>(text.size()));

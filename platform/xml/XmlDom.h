@@ -224,6 +224,27 @@ private:
   explicit TXMLDocument(std::shared_ptr<xmldom_detail::TDocHolder> holder) noexcept;
 };
 
+// Builds many small elements below one element without a node handle per element or attribute
+// (for results of thousands of elements): each new element takes the namespace of the element
+// it is made in; names come from the document's name dictionary. Names are plain XML names
+// (not checked); values are literal text.
+class TXMLChildBuilder {
+public:
+  // Raises EXMLError unless parent is an element.
+  explicit TXMLChildBuilder(const TXMLNode& parent);
+  // A new last child of the open element (the parent at first), open from now on.
+  void Open(const char* localName);
+  // An attribute without namespace on the open element; an empty value writes an empty one.
+  void Attribute(const char* name, std::string_view value);
+  // Back to the open element's parent (never above the builder's parent).
+  void Close();
+  TXMLNode Current() const;
+
+private:
+  TXMLNode FParent;
+  _xmlNode* FCurrent;
+};
+
 // A handle for a raw node of a document made by this layer (nothing for nullptr or for a node of
 // a foreign libxml2 document).
 TXMLNode MakeXMLNode(_xmlNode* node);
