@@ -415,19 +415,27 @@ bool ReadDecimal(std::string text, double& number) {
   return true;
 }
 
+// A bound of the definition as its property's GetAsFloat reads it, its text read once; false
+// without one. A text the property cannot read raises as the property does.
+bool ReadBound(TQVFloatProperty& bound, double& value) {
+  const std::string text = bound.GetText();
+  if (text.empty()) return false;
+  if (!ReadDecimal(text, value)) value = bound.GetAsFloat();
+  return true;
+}
+
 bool WithinLength(const std::string& text, TQVSchemaFieldDefinition& definition) {
   if (text.empty()) return true;
   const int length = Utf8CharacterCount(text);
-  TQVFloatProperty& minimum = definition.GetMinimum();
-  if (minimum.HasValue() && length < minimum.GetAsFloat()) return false;
-  TQVFloatProperty& maximum = definition.GetMaximum();
-  return !(maximum.HasValue() && length > maximum.GetAsFloat());
+  double bound = 0;
+  if (ReadBound(definition.GetMinimum(), bound) && length < bound) return false;
+  return !(ReadBound(definition.GetMaximum(), bound) && length > bound);
 }
 
 bool WithinRange(double number, TQVSchemaFieldDefinition& definition) {
-  TQVFloatProperty& minimum = definition.GetMinimum();
-  TQVFloatProperty& maximum = definition.GetMaximum();
-  return !((minimum.HasValue() && number < minimum.GetAsFloat()) || (maximum.HasValue() && number > maximum.GetAsFloat()));
+  double bound = 0;
+  if (ReadBound(definition.GetMinimum(), bound) && number < bound) return false;
+  return !(ReadBound(definition.GetMaximum(), bound) && number > bound);
 }
 
 // The field type as the value list reads it to pick the class; false where that read raises.

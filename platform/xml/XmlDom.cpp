@@ -1392,6 +1392,13 @@ TXMLNode TXMLDocument::AppendNewElement(const TXMLNode& parent, std::string_view
 TXMLChildBuilder::TXMLChildBuilder(const TXMLNode& parent) : FParent(parent), FCurrent(parent.Raw()) {
   if (FCurrent == nullptr || FCurrent->type != XML_ELEMENT_NODE)
     Fail("This operation can only be performed on an element.");
+  // Names from a dictionary of the document: no allocation per element and attribute name. It
+  // goes with the document; libxml2 frees names it does not own as before.
+  xmlDocPtr doc = FCurrent->doc;
+  if (doc != nullptr && doc->dict == nullptr) {
+    doc->dict = xmlDictCreate();
+    if (doc->dict == nullptr) throw std::bad_alloc();
+  }
 }
 
 void TXMLChildBuilder::Open(const char* localName) {
@@ -1404,8 +1411,21 @@ void TXMLChildBuilder::Open(const char* localName) {
 void TXMLChildBuilder::Attribute(const char* name, std::string_view value) {
   xmlAttrPtr a = xmlNewNsProp(FCurrent, nullptr, X(name), nullptr);
   if (a == nullptr) throw std::bad_alloc();
-  xmlNodePtr text = xmlNewDocTextLen(FCurrent->doc, X(value.data()), static_cast<int>(value.size()));
+  xmlNodePtr text = xmlNewDocText(FCurrent->doc, nullptr);
   if (text == nullptr) throw std::bad_alloc();
+  if (value.size() < 2 * sizeof(void*)) {
+    // A short value inside the node itself, as libxml2's compact parsing keeps one.
+    auto* inside = reinterpret_cast<xmlChar*>(&text->properties);
+    std::memcpy(inside, value.data(), value.size());
+    inside[value.size()] = 0;
+    text->content = inside;
+  } else {
+    text->content = xmlStrndup(X(value.data()), static_cast<int>(value.size()));
+    if (text->content == nullptr) {
+      xmlFreeNode(text);
+      throw std::bad_alloc();
+    }
+  }
   LinkBefore(reinterpret_cast<xmlNodePtr>(a), nullptr, text);
 }
 
