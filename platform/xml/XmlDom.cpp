@@ -29,9 +29,15 @@ namespace {
 const char* Z(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
+// Inline: attribute searches call it for every attribute of an element, and most names differ
+// in their first character.
 bool EqualsZ(const xmlChar* z, std::string_view s) noexcept {
   const char* c = Z(z);
-  return std::strncmp(c, s.data(), s.size()) == 0 && c[s.size()] == 0;
+  for (const char ch : s) {
+    if (*c != ch || ch == '\0') return false;
+    ++c;
+  }
+  return *c == '\0';
 }
 
 bool IsBlankChar(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -1401,15 +1407,28 @@ TXMLChildBuilder::TXMLChildBuilder(const TXMLNode& parent) : FParent(parent), FC
   }
 }
 
+const xmlChar* TXMLChildBuilder::Name(const char* name) {
+  for (const auto& [key, interned] : FNames)
+    if (key == name) return interned;
+  const xmlChar* interned = xmlDictLookup(FCurrent->doc->dict, X(name), -1);
+  if (interned == nullptr) throw std::bad_alloc();
+  if (FNames.size() < 8) FNames.emplace_back(name, interned);
+  return interned;
+}
+
 void TXMLChildBuilder::Open(const char* localName) {
-  xmlNodePtr e = xmlNewDocNode(FCurrent->doc, FCurrent->ns, X(localName), nullptr);
+  xmlNodePtr e = FCurrent->doc == nullptr
+                     ? xmlNewDocNode(nullptr, FCurrent->ns, X(localName), nullptr)
+                     : xmlNewDocNodeEatName(FCurrent->doc, FCurrent->ns, const_cast<xmlChar*>(Name(localName)), nullptr);
   if (e == nullptr) throw std::bad_alloc();
   LinkBefore(FCurrent, nullptr, e);
   FCurrent = e;
 }
 
 void TXMLChildBuilder::Attribute(const char* name, std::string_view value) {
-  xmlAttrPtr a = xmlNewNsProp(FCurrent, nullptr, X(name), nullptr);
+  xmlAttrPtr a = FCurrent->doc == nullptr
+                    ? xmlNewNsProp(FCurrent, nullptr, X(name), nullptr)
+                    : xmlNewNsPropEatName(FCurrent, nullptr, const_cast<xmlChar*>(Name(name)), nullptr);
   if (a == nullptr) throw std::bad_alloc();
   xmlNodePtr text = xmlNewDocText(FCurrent->doc, nullptr);
   if (text == nullptr) throw std::bad_alloc();
