@@ -1,7 +1,7 @@
-// TQVSchemaInstance::Validate of a freshly loaded instance answering 2 000 fields (20 pages of
-// 100, mixed types) against a bare pass with plain libxml2 over the same XML that maps
-// schemafielddefinitionid to the value element in one walk and reads each placed field's value.
-// Goal: at most 4 times the bare pass. Parsing the instance text is outside the timed part of
+// TQVSchemaInstance::Validate of a freshly loaded instance answering 200, 2 000 and 20 000 fields
+// (2, 20 and 200 pages of 100, mixed types) against a bare pass with plain libxml2 over the same
+// XML that maps schemafielddefinitionid to the value element in one walk and reads each placed
+// field's value. Goal: at most 2 times the bare pass. Parsing the instance text is outside the timed part of
 // both. Before timing, both are checked to find every placed field answered. Under load, compare
 // instruction counts instead: valgrind --tool=callgrind with --toggle-collect on
 // TQVSchemaInstance::Validate and on BarePass, divided by their call counts.
@@ -11,6 +11,8 @@
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr int kPages = 20;
 constexpr int kFieldsPerPage = 100;
 constexpr const char* kQn = "xmlns:qn=\"quarnel-node-2.2\"";
 
@@ -37,12 +38,12 @@ const TTypeCase kTypes[] = {{0, "shorttextvalue", "abc"}, {1, "longtextvalue", "
 
 struct TFixture {
   std::string Definitions, Schema, Instance;
-  TFixture() {
+  explicit TFixture(int pages) {
     Definitions = std::string("<qn:schemafielddefinitions ") + kQn + " schematypeid=\"0\">";
     Schema = std::string("<qn:schema ") + kQn + " schemaid=\"1\" name=\"Bench\">";
     Instance = std::string("<qn:schemainstance ") + kQn + " schemainstanceid=\"1\" schemaid=\"1\">";
     int id = 0;
-    for (int p = 0; p < kPages; ++p) {
+    for (int p = 0; p < pages; ++p) {
       Schema += "<qn:schemapage schemapageid=\"" + std::to_string(p + 1) + "\" name=\"P\">";
       for (int f = 0; f < kFieldsPerPage; ++f, ++id) {
         const TTypeCase& type = kTypes[id % std::size(kTypes)];
@@ -67,22 +68,25 @@ struct TFixture {
   }
 };
 
-const TFixture& Fixture() {
-  static const TFixture fixture;
-  return fixture;
+const TFixture& Fixture(int pages) {
+  static std::map<int, std::unique_ptr<TFixture>> made;
+  std::unique_ptr<TFixture>& fixture = made[pages];
+  if (!fixture) fixture = std::make_unique<TFixture>(pages);
+  return *fixture;
 }
 
 struct TValidatorSide {
   std::unique_ptr<TQVSchemaFieldDefinitions> Definitions;
   std::unique_ptr<TQVSchema> Schema;
-  TValidatorSide() {
+  int Pages;
+  explicit TValidatorSide(int pages) : Pages(pages) {
     GQVDataObjectXMLNamespaces = kQn;
     RegisterSchemaDataObjects();
-    Definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(Fixture().Definitions, true);
-    Schema = TQVDataObjectFactory::CreateObjectFromXML<TQVSchema>(Fixture().Schema, true);
+    Definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(Fixture(pages).Definitions, true);
+    Schema = TQVDataObjectFactory::CreateObjectFromXML<TQVSchema>(Fixture(pages).Schema, true);
   }
-  static std::unique_ptr<TQVSchemaInstance> Load() {
-    return TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaInstance>(Fixture().Instance, true);
+  std::unique_ptr<TQVSchemaInstance> Load() const {
+    return TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaInstance>(Fixture(Pages).Instance, true);
   }
 };
 
@@ -130,29 +134,32 @@ struct TBareResult {
   return result;
 }
 
-// Once before timing: the validator accepts the instance, and the bare pass finds every placed
-// field answered.
-bool SameVerdict(benchmark::State& state) {
-  static const bool same = [] {
-    TValidatorSide side;
-    const bool valid = TValidatorSide::Load()->Validate(*side.Schema, *side.Definitions);
-    xmlDocPtr schema = Parse(Fixture().Schema);
-    xmlDocPtr instance = Parse(Fixture().Instance);
+// Once per size before timing: the validator accepts the instance, and the bare pass finds every
+// placed field answered.
+bool SameVerdict(benchmark::State& state, int pages) {
+  static std::map<int, bool> checked;
+  const auto found = checked.find(pages);
+  const bool same = found != checked.end() ? found->second : checked[pages] = [pages] {
+    TValidatorSide side(pages);
+    const bool valid = side.Load()->Validate(*side.Schema, *side.Definitions);
+    xmlDocPtr schema = Parse(Fixture(pages).Schema);
+    xmlDocPtr instance = Parse(Fixture(pages).Instance);
     const TBareResult bare = BarePass(schema, instance);
     xmlFreeDoc(instance);
     xmlFreeDoc(schema);
-    return valid && bare.Answered == static_cast<size_t>(kPages * kFieldsPerPage);
+    return valid && bare.Answered == static_cast<size_t>(pages * kFieldsPerPage);
   }();
   if (!same) state.SkipWithError("the validator and the bare pass disagree on the instance");
   return same;
 }
 
 void BM_InstanceValidate(benchmark::State& state) {
-  if (!SameVerdict(state)) return;
-  TValidatorSide side;
+  const int pages = static_cast<int>(state.range(0));
+  if (!SameVerdict(state, pages)) return;
+  TValidatorSide side(pages);
   for (auto _ : state) {
     state.PauseTiming();
-    auto instance = TValidatorSide::Load();
+    auto instance = side.Load();
     state.ResumeTiming();
     benchmark::DoNotOptimize(instance->Validate(*side.Schema, *side.Definitions));
     state.PauseTiming();
@@ -162,11 +169,12 @@ void BM_InstanceValidate(benchmark::State& state) {
 }
 
 void BM_BareWalk(benchmark::State& state) {
-  if (!SameVerdict(state)) return;
-  xmlDocPtr schema = Parse(Fixture().Schema);
+  const int pages = static_cast<int>(state.range(0));
+  if (!SameVerdict(state, pages)) return;
+  xmlDocPtr schema = Parse(Fixture(pages).Schema);
   for (auto _ : state) {
     state.PauseTiming();
-    xmlDocPtr instance = Parse(Fixture().Instance);
+    xmlDocPtr instance = Parse(Fixture(pages).Instance);
     state.ResumeTiming();
     benchmark::DoNotOptimize(BarePass(schema, instance).Total);
     state.PauseTiming();
@@ -178,7 +186,7 @@ void BM_BareWalk(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_InstanceValidate)->Unit(benchmark::kMicrosecond)->Repetitions(20)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareWalk)->Unit(benchmark::kMicrosecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InstanceValidate)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareWalk)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

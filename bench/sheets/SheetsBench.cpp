@@ -1,10 +1,10 @@
 // 1. ReadWorksheetAsCsvLines on a 65 536 x 10 .xls sheet (numbers, integers and texts) against a
 //    bare FreeXL loop that opens the same file and reads every cell as text.
-// 2. The extra-field extraction of one table field (1 000 identifiers x 10 fields) from 20 bid
-//    workbooks against a bare pass with libzip and libxml2's xmlTextReader alone that reads the
-//    same table (header row, identifier column, values) from the same files. Before timing, the
-//    extractor's results are checked to hold the values the bare pass read, under the same field
-//    names and identifiers.
+// 2. The extra-field extraction of one table field (100, 1 000 and 10 000 identifiers x 10
+//    fields) from 20 bid workbooks against a bare pass with libzip and libxml2's xmlTextReader
+//    alone that reads the same table (header row, identifier column, values) from the same files.
+//    Before timing, the extractor's results are checked to hold the values the bare pass read,
+//    under the same field names and identifiers, at each size.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,7 +34,6 @@ namespace {
 
 constexpr int CsvRows = 65'536;
 constexpr int CsvCols = 10;
-constexpr int Identifiers = 1'000;
 constexpr int Fields = 10;
 constexpr int Workbooks = 20;
 
@@ -119,37 +118,39 @@ void BM_BareFreeXL(benchmark::State& state) {
   }
 }
 
-// A table at B2: the header row names the fields, column B the identifiers.
-const std::vector<std::string>& BidWorkbooks() {
-  static const std::vector<std::string> files = [] {
-    std::vector<std::string> paths;
+// A table at B2: the header row names the fields, column B the identifiers. Once per size.
+const std::vector<std::string>& BidWorkbooks(int identifiers) {
+  static std::map<int, std::vector<std::string>> made;
+  std::vector<std::string>& files = made[identifiers];
+  if (files.empty()) {
+    std::vector<std::string>& paths = files;
     for (int w = 0; w < Workbooks; ++w) {
-      const std::string path = Folder() + "/bid" + std::to_string(w) + ".xlsx";
+      const std::string path = Folder() + "/bid" + std::to_string(identifiers) + "-" + std::to_string(w) + ".xlsx";
       TSheetWorkbook book;
       TSheetWorksheet& sheet = book.Sheet(0);
       sheet.SetName("Bids");
       sheet.SetText(1, 1, "Lot");
       for (int f = 0; f < Fields; ++f) sheet.SetText(2 + f, 1, "Field " + std::to_string(f));
-      for (int i = 0; i < Identifiers; ++i) {
+      for (int i = 0; i < identifiers; ++i) {
         sheet.SetText(1, 2 + i, "L" + std::to_string(i));
         for (int f = 0; f < Fields; ++f) sheet.SetNumber(2 + f, 2 + i, w * 1000.0 + i + f / 10.0);
       }
       book.SaveToFile(path);
       paths.push_back(path);
     }
-    return paths;
-  }();
+  }
   return files;
 }
 
-bool SameTables(benchmark::State& state, TQVEventExcelBidFields& fields);
-TQVEventExcelBidFields& TableFields();
+bool SameTables(benchmark::State& state, int identifiers);
+TQVEventExcelBidFields& TableFields(int identifiers);
 
 void BM_ExtractTableField(benchmark::State& state) {
-  if (!SameTables(state, TableFields())) return;
-  const std::vector<std::string>& files = BidWorkbooks();
+  const int identifiers = static_cast<int>(state.range(0));
+  if (!SameTables(state, identifiers)) return;
+  const std::vector<std::string>& files = BidWorkbooks(identifiers);
   for (auto _ : state) {
-    TExcelBidFieldExtractor extractor(TableFields());
+    TExcelBidFieldExtractor extractor(TableFields(identifiers));
     for (size_t w = 0; w < files.size(); ++w) extractor.AddFile(files[w], std::to_string(w));
     benchmark::DoNotOptimize(extractor.GetResults());
   }
@@ -179,7 +180,7 @@ using TTableValue = std::tuple<std::string, std::string, std::string, double>;
 
 // The table at B2 of one workbook's first sheet with libzip and xmlTextReader alone: the header
 // row names the fields, column B the identifiers, shared strings resolved.
-void ReadTableBare(const std::string& file, const std::string& id, std::vector<TTableValue>& out) {
+void ReadTableBare(const std::string& file, const std::string& id, int identifierCount, std::vector<TTableValue>& out) {
   int error = 0;
   zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &error);
   if (zip == nullptr) return;
@@ -200,8 +201,8 @@ void ReadTableBare(const std::string& file, const std::string& id, std::vector<T
   const std::string sheet = ReadEntry(zip, "xl/worksheets/sheet1.xml");
   zip_discard(zip);
   std::vector<std::string> fieldNames(Fields);
-  std::vector<std::string> identifiers(Identifiers);
-  std::vector<double> values(static_cast<size_t>(Identifiers * Fields), NAN);
+  std::vector<std::string> identifiers(static_cast<size_t>(identifierCount));
+  std::vector<double> values(static_cast<size_t>(identifierCount * Fields), NAN);
   xmlTextReaderPtr reader = xmlReaderForMemory(sheet.data(), static_cast<int>(sheet.size()), nullptr, nullptr, XML_PARSE_NONET);
   int col = 0, row = 0;
   bool sharedCell = false, inValue = false;
@@ -228,23 +229,23 @@ void ReadTableBare(const std::string& file, const std::string& id, std::vector<T
         const size_t index = std::strtoul(text, nullptr, 10);
         const std::string value = index < shared.size() ? shared[index] : std::string();
         if (row == 1 && field >= 0 && field < Fields) fieldNames[static_cast<size_t>(field)] = value;
-        if (col == 1 && item >= 0 && item < Identifiers) identifiers[static_cast<size_t>(item)] = value;
-      } else if (field >= 0 && field < Fields && item >= 0 && item < Identifiers) {
+        if (col == 1 && item >= 0 && item < identifierCount) identifiers[static_cast<size_t>(item)] = value;
+      } else if (field >= 0 && field < Fields && item >= 0 && item < identifierCount) {
         values[static_cast<size_t>(item * Fields + field)] = std::strtod(text, nullptr);
       }
     }
   }
   if (reader) xmlFreeTextReader(reader);
-  for (int i = 0; i < Identifiers; ++i)
+  for (int i = 0; i < identifierCount; ++i)
     for (int f = 0; f < Fields; ++f)
       out.emplace_back(id, fieldNames[static_cast<size_t>(f)], identifiers[static_cast<size_t>(i)],
                        values[static_cast<size_t>(i * Fields + f)]);
 }
 
-std::vector<TTableValue> ReadTablesBare() {
+std::vector<TTableValue> ReadTablesBare(int identifiers) {
   std::vector<TTableValue> values;
-  const std::vector<std::string>& files = BidWorkbooks();
-  for (size_t w = 0; w < files.size(); ++w) ReadTableBare(files[w], std::to_string(w), values);
+  const std::vector<std::string>& files = BidWorkbooks(identifiers);
+  for (size_t w = 0; w < files.size(); ++w) ReadTableBare(files[w], std::to_string(w), identifiers, values);
   return values;
 }
 
@@ -264,17 +265,19 @@ std::vector<TTableValue> ResultValues(const TXMLNode& results) {
   return values;
 }
 
-// Once before timing: the extractor's results hold the values the bare pass read.
-bool SameTables(benchmark::State& state, TQVEventExcelBidFields& fields) {
-  static const bool same = [&fields] {
-    TExcelBidFieldExtractor extractor(fields);
-    const std::vector<std::string>& files = BidWorkbooks();
+// Once per size before timing: the extractor's results hold the values the bare pass read.
+bool SameTables(benchmark::State& state, int identifiers) {
+  static std::map<int, bool> checked;
+  const auto found = checked.find(identifiers);
+  const bool same = found != checked.end() ? found->second : checked[identifiers] = [identifiers] {
+    TExcelBidFieldExtractor extractor(TableFields(identifiers));
+    const std::vector<std::string>& files = BidWorkbooks(identifiers);
     for (size_t w = 0; w < files.size(); ++w) extractor.AddFile(files[w], std::to_string(w));
     std::vector<TTableValue> extracted = ResultValues(extractor.GetResults());
-    std::vector<TTableValue> bare = ReadTablesBare();
+    std::vector<TTableValue> bare = ReadTablesBare(identifiers);
     std::sort(extracted.begin(), extracted.end());
     std::sort(bare.begin(), bare.end());
-    if (extracted.size() != bare.size() || bare.size() != static_cast<size_t>(Workbooks * Identifiers * Fields))
+    if (extracted.size() != bare.size() || bare.size() != static_cast<size_t>(Workbooks * identifiers * Fields))
       return false;
     for (size_t i = 0; i < bare.size(); ++i) {
       const auto& [w1, f1, i1, v1] = extracted[i];
@@ -287,28 +290,31 @@ bool SameTables(benchmark::State& state, TQVEventExcelBidFields& fields) {
   return same;
 }
 
-TQVEventExcelBidFields& TableFields() {
-  static const auto fields = [] {
+TQVEventExcelBidFields& TableFields(int identifiers) {
+  static std::map<int, std::unique_ptr<TQVEventExcelBidFields>> made;
+  std::unique_ptr<TQVEventExcelBidFields>& fields = made[identifiers];
+  if (!fields) {
     GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
-    return TQVDataObjectFactory::CreateObjectFromXML<TQVEventExcelBidFields>(
+    fields = TQVDataObjectFactory::CreateObjectFromXML<TQVEventExcelBidFields>(
         "<qn:eventexcelbidfields xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"1\"><qn:eventexcelbidfield "
         "eventexcelbidfieldselectiontypeid=\"1\" valueworksheet=\"Bids\" valuestartcell=\"B2\" valueendcell=\"" +
-            MakeCellReference(2 + Fields, 2 + Identifiers) + "\"/></qn:eventexcelbidfields>",
+            MakeCellReference(2 + Fields, 2 + identifiers) + "\"/></qn:eventexcelbidfields>",
         true);
-  }();
+  }
   return *fields;
 }
 
 void BM_BareTableReads(benchmark::State& state) {
-  if (!SameTables(state, TableFields())) return;
-  for (auto _ : state) benchmark::DoNotOptimize(ReadTablesBare().size());
+  const int identifiers = static_cast<int>(state.range(0));
+  if (!SameTables(state, identifiers)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(ReadTablesBare(identifiers).size());
 }
 
 BENCHMARK(BM_ReadWorksheetAsCsvLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkbookLoadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFreeXL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExtractTableField)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareTableReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractTableField)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareTableReads)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -71,6 +71,9 @@ public:
   virtual void Refresh() = 0;
   // The position of the parser's element among the selected nodes, or -1.
   virtual int IndexOfNode(const TQVDataParser& parser) const = 0;
+  // The selected element itself, for reads that need no item object; nullptr when the parser
+  // keeps no element (or the index names none).
+  virtual const TXMLNode* ItemNode(int) const { return nullptr; }
 
   void SetItemClassHook(TQVItemClassHook hook) { FItemClassHook = std::move(hook); }
   const TQVDataObjectClass& DefaultItemClass() const noexcept { return *FItemClass; }
@@ -94,6 +97,9 @@ public:
   std::unique_ptr<TQVDataParser> GetItemParser(int index) const override;
   void Refresh() override;
   int IndexOfNode(const TQVDataParser& parser) const override;
+  const TXMLNode* ItemNode(int index) const override {
+    return index >= 0 && index < FNodes.Length() ? &FNodes[static_cast<size_t>(index)] : nullptr;
+  }
 
 private:
   TXMLNodeList FNodes;
@@ -114,6 +120,8 @@ public:
   // in the selection before it was removed (-1 when it was not selected).
   virtual void Remove(TQVDataObject& object, int position) = 0;
   virtual void Refresh() = 0;
+  // Whether an item object may stand for the index (then reads go through it).
+  virtual bool MayHoldItem(int) const { return true; }
 
 protected:
   TQVDataObjectListParser* FListParser;
@@ -129,6 +137,9 @@ public:
   // own, so that later items still line up with their elements.
   void Remove(TQVDataObject& object, int position) override;
   void Refresh() override;
+  bool MayHoldItem(int index) const override {
+    return index < 0 || static_cast<size_t>(index) >= FItems.size() || FItems[static_cast<size_t>(index)] != nullptr;
+  }
 
 private:
   std::vector<std::unique_ptr<TQVDataObject>> FItems;
@@ -251,6 +262,11 @@ public:
   virtual bool AllValid();
 
   TQVDataObjectListParser& ListParser() const noexcept { return *FListParser; }
+  // The item's element when no item object has been made for it yet, for reads that need none;
+  // nullptr otherwise (read through GetItem then).
+  const TXMLNode* UnwrappedItemNode(int index) const {
+    return FStrategy->MayHoldItem(index) ? nullptr : FListParser->ItemNode(index);
+  }
 
   // The item as T; EInvalidCast when it is not one.
   template <class T>

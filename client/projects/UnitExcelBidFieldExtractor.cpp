@@ -14,15 +14,24 @@ namespace {
 
 constexpr const char* ResultsText = "<qn:excelbidfieldresults xmlns:qn=\"quarnel-node-2.2\" />";
 constexpr const char* FileText = "<qn:file xmlns:qn=\"quarnel-node-2.2\" />";
-// Elements are made in the namespace the results declare: no look-up of the parent's prefix and
-// namespace for each one.
-constexpr std::string_view QnNamespace = "quarnel-node-2.2";
 constexpr const char* MetadataText = "<qn:metadata xmlns:qn=\"quarnel-node-2.2\" />";
 
-// The raw text of a one-based cell; empty without a sheet or before the sheet's first cell.
-std::string CellText(const TSheetWorksheet* sheet, int column, int row) {
-  if (!sheet || column < 1 || row < 1) return {};
-  return sheet->RawText(column - 1, row - 1);
+// The sheet FindWorksheetByName finds among the file's sheets; -1 when none.
+int FindSheet(const TSheetCellTexts& texts, const std::string& sheetName) {
+  const std::string wanted = Trim(sheetName);
+  for (int i = 0; i < texts.SheetCount(); ++i)
+    if (AnsiSameText(Trim(texts.SheetName(i)), wanted)) return i;
+  return -1;
+}
+
+// The cells a walk over a one-based range can visit: the box of its corners, zero-based.
+TSheetRange RangeArea(const TExcelCellRange& r) { return {r.Left - 1, r.Top - 1, r.Right - 1, r.Bottom - 1}; }
+
+// Those of a table: its corner's neighbours and its far corner bound every header, identifier and
+// value walk (see ReadTableField).
+TSheetRange TableArea(const TExcelCellRange& r) {
+  return {std::min(r.Left, r.Right) - 1, std::min(r.Top, r.Bottom) - 1, std::max(r.Left + 1, r.Right) - 1,
+          std::max(r.Top + 1, r.Bottom) - 1};
 }
 
 }  // namespace
@@ -56,14 +65,34 @@ void TExcelBidFile::Collect() {
   if (FCollected) return;
   try {
     TQVEventExcelBidFieldList& list = FFields.GetList();
-    for (int i = 0; i < list.Count(); ++i) {
-      TQVEventExcelBidField& field = list.GetItem(i);
-      if (field.GetSelectionTypeID().GetAsInteger() == ebstTable)
-        ReadTableField(field);
-      else
-        ReadRowOrColumnField(field);
+    if (list.Count() > 0) {
+      // Only the cells the fields can reach are read, of the sheets they name.
+      TSheetCellTexts texts(FFileName);
+      for (int i = 0; i < list.Count(); ++i) {
+        TQVEventExcelBidField& field = list.GetItem(i);
+        const int valueSheet = FindSheet(texts, field.GetValueWorksheet().GetAsString());
+        if (field.GetSelectionTypeID().GetAsInteger() == ebstTable) {
+          if (valueSheet >= 0) texts.Keep(valueSheet, TableArea(field.GetValueRange()));
+          continue;
+        }
+        if (valueSheet >= 0) texts.Keep(valueSheet, RangeArea(field.GetValueRange()));
+        if (!field.GetIdentifierStartCell().GetAsString().empty())
+          if (const int sheet = FindSheet(texts, field.GetIdentifierWorksheet().GetAsString()); sheet >= 0)
+            texts.Keep(sheet, RangeArea(field.GetIdentifierRange()));
+      }
+      texts.Read();
+      FTexts = &texts;
+      for (int i = 0; i < list.Count(); ++i) {
+        TQVEventExcelBidField& field = list.GetItem(i);
+        if (field.GetSelectionTypeID().GetAsInteger() == ebstTable)
+          ReadTableField(field);
+        else
+          ReadRowOrColumnField(field);
+      }
+      FTexts = nullptr;
     }
   } catch (...) {
+    FTexts = nullptr;
     FFieldList.clear();
     FFieldElements.clear();
     throw;
@@ -71,10 +100,12 @@ void TExcelBidFile::Collect() {
   FCollected = true;
 }
 
-void TExcelBidFile::ReleaseWorkbook() {
-  FUsedAreas.clear();
-  FWorkbook.reset();
+std::string TExcelBidFile::CellText(int sheet, int column, int row) const {
+  if (sheet < 0 || column < 1 || row < 1) return {};
+  return std::string(FTexts->RawText(sheet, column - 1, row - 1));
 }
+
+void TExcelBidFile::ReleaseWorkbook() { FWorkbook.reset(); }
 
 TXMLNode TExcelBidFile::GetDocument() {
   if (!FDocument.IsEmpty()) return FDocument;
@@ -92,26 +123,29 @@ void TExcelBidFile::AppendDocumentTo(const TXMLNode& parent) {
 
 void TExcelBidFile::FillDocument(const TXMLNode& document) {
   SetAttribute(document, "id", FID);
+  // Thousands of cells: made in place, no node handle per element (qn:file is in the results'
+  // namespace, and so are its children).
+  TXMLChildBuilder builder(document);
   for (const auto& field : FFieldList) {
-    const TXMLNode node = AppendElementNS(document, "qn:field", {}, QnNamespace);
-    SetAttribute(node, "fieldname", field->Name);  // an empty name writes no attribute
-    SetAttribute(node, "fieldtype", IntToStr(field->Type));
+    builder.Open("field");
+    if (!field->Name.empty()) builder.Attribute("fieldname", field->Name);  // an empty name writes none
+    builder.Attribute("fieldtype", IntToStr(field->Type));
     for (const auto& [identifier, value] : field->Cells) {
-      const TXMLNode cell = AppendElementNS(node, "qn:cell", {}, QnNamespace);
+      builder.Open("cell");
       // Empty texts write no attribute.
-      if (!identifier->empty()) cell.SetAttribute("identifier", *identifier);
-      if (!value.empty()) cell.SetAttribute("value", value);
+      if (!identifier->empty()) builder.Attribute("identifier", *identifier);
+      if (!value.empty()) builder.Attribute("value", value);
+      builder.Close();
     }
+    builder.Close();
   }
 }
 
 // Past the used area nothing is left to read, and a walk never comes back (rows only grow,
-// and a column only shrinks when the row grows). The sheet's extent is computed once.
-bool TExcelBidFile::PastUsedArea(const TSheetWorksheet* sheet, int column, int row) {
-  if (!sheet) return true;
-  auto found = FUsedAreas.find(sheet);
-  if (found == FUsedAreas.end()) found = FUsedAreas.emplace(sheet, std::make_pair(sheet->LastCol(), sheet->LastRow())).first;
-  return row - 1 > found->second.second || column - 1 > found->second.first;
+// and a column only shrinks when the row grows).
+bool TExcelBidFile::PastUsedArea(int sheet, int column, int row) const {
+  if (sheet < 0) return true;
+  return row - 1 > FTexts->LastRow(sheet) || column - 1 > FTexts->LastCol(sheet);
 }
 
 TExcelBidFile::TFieldEntry& TExcelBidFile::FieldElement(const std::string& name, int type) {
@@ -125,8 +159,8 @@ TExcelBidFile::TFieldEntry& TExcelBidFile::FieldElement(const std::string& name,
   return entry;
 }
 
-void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheetWorksheet* identifierSheet,
-                                 const TExcelCellRange& identifierRange, const TSheetWorksheet* valueSheet,
+void TExcelBidFile::ExtractRange(const std::string& name, int type, int identifierSheet,
+                                 const TExcelCellRange& identifierRange, int valueSheet,
                                  const TExcelCellRange& valueRange, TIdentifierTexts* identifierTexts) {
   TFieldEntry& field = FieldElement(name, type);
   size_t identifierStep = 0;
@@ -134,7 +168,7 @@ void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheet
   int valueColumn = valueRange.Left, valueRow = valueRange.Top;
   // An identifier that can no longer move repeats the same text: with the values past their
   // sheet's cells nothing more can be recorded.
-  bool identifierStuck = identifierSheet == nullptr;
+  bool identifierStuck = identifierSheet < 0;
   for (;;) {
     // The identifier's raw and cleaned text, read once per step of a run the table's fields share.
     std::pair<std::string, std::string> read;
@@ -160,7 +194,7 @@ void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheet
     if (!TQVEventExcelBidField::NextCellInRange(valueRange, valueColumn, valueRow, nextColumn, nextRow)) return;
     valueColumn = nextColumn;
     valueRow = nextRow;
-    if (identifierSheet) {
+    if (identifierSheet >= 0) {
       if (TQVEventExcelBidField::NextCellInRange(identifierRange, identifierColumn, identifierRow, nextColumn,
                                                  nextRow)) {
         identifierColumn = nextColumn;
@@ -174,18 +208,16 @@ void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheet
 }
 
 void TExcelBidFile::ReadRowOrColumnField(TQVEventExcelBidField& field) {
-  TSheetWorkbook& workbook = GetWorkbook();
-  const TSheetWorksheet* identifierSheet =
-      field.GetIdentifierStartCell().GetAsString().empty()
-          ? nullptr
-          : FindWorksheetByName(workbook, field.GetIdentifierWorksheet().GetAsString());
-  const TSheetWorksheet* valueSheet = FindWorksheetByName(workbook, field.GetValueWorksheet().GetAsString());
+  const int identifierSheet = field.GetIdentifierStartCell().GetAsString().empty()
+                                  ? -1
+                                  : FindSheet(*FTexts, field.GetIdentifierWorksheet().GetAsString());
+  const int valueSheet = FindSheet(*FTexts, field.GetValueWorksheet().GetAsString());
   ExtractRange(field.GetFieldName().GetAsString(), field.GetFieldTypeID().GetAsInteger(), identifierSheet,
                field.GetIdentifierRange(), valueSheet, field.GetValueRange(), nullptr);
 }
 
 void TExcelBidFile::ReadTableField(TQVEventExcelBidField& field) {
-  const TSheetWorksheet* sheet = FindWorksheetByName(GetWorkbook(), field.GetValueWorksheet().GetAsString());
+  const int sheet = FindSheet(*FTexts, field.GetValueWorksheet().GetAsString());
   const TExcelCellRange r = field.GetValueRange();
   const bool inverted = field.GetIsInverted().GetAsBoolean();
   // Without the corner cell: the header run names the fields, the identifier run the lines.
@@ -234,7 +266,7 @@ TXMLNode TExcelBidFieldExtractor::GetResults() {
 // fields (no selection and no attribute reads over the whole result).
 void TExcelBidFieldExtractor::AppendMetadataTo(const TXMLNode& root) {
   struct TMetaField {
-    TXMLNode Node;
+    TXMLChildBuilder Node;
     std::unordered_set<std::string_view> Identifiers;
   };
   const TXMLNode metadata = AppendElement(root, "qn:metadata");
@@ -247,17 +279,20 @@ void TExcelBidFieldExtractor::AppendMetadataTo(const TXMLNode& root) {
       if (found != byName.end()) {
         index = found->second;
       } else {
-        TMetaField entry{AppendElement(metadata, "qn:field"), {}};
-        SetAttribute(entry.Node, "fieldname", field->Name);
-        SetAttribute(entry.Node, "fieldtype", IntToStr(field->Type));
+        const TXMLNode node = AppendElement(metadata, "qn:field");
+        SetAttribute(node, "fieldname", field->Name);
+        SetAttribute(node, "fieldtype", IntToStr(field->Type));
         index = entries.size();
-        entries.push_back(std::move(entry));
+        entries.push_back(TMetaField{TXMLChildBuilder(node), {}});
         if (!field->Name.empty()) byName.emplace(field->Name, index);
       }
       TMetaField& entry = entries[index];
       for (const auto& cell : field->Cells)
-        if (entry.Identifiers.insert(*cell.first).second)
-          SetAttribute(AppendElementNS(entry.Node, "qn:identifier", {}, QnNamespace), "name", *cell.first);
+        if (entry.Identifiers.insert(*cell.first).second) {
+          entry.Node.Open("identifier");  // in qn:field's namespace
+          if (!cell.first->empty()) entry.Node.Attribute("name", *cell.first);
+          entry.Node.Close();
+        }
     }
 }
 

@@ -34,10 +34,11 @@ public:
 
   const std::string& FileName() const { return FFileName; }
   const std::string& ID() const { return FID; }
-  // Reads the file on first use; its read errors pass through.
+  // The whole workbook, read on first use; its read errors pass through. The fields' cells are
+  // read on their own (only the sheets and cells they reach), not through it.
   TSheetWorkbook& GetWorkbook();
-  // Frees the workbook once its cells are read (a later GetWorkbook reads the file again);
-  // references from GetWorkbook go with it.
+  // Frees the workbook (a later GetWorkbook reads the file again); references from GetWorkbook
+  // go with it.
   void ReleaseWorkbook();
   // Built on first use and kept.
   TXMLNode GetDocument();
@@ -60,12 +61,14 @@ private:
   void Collect();
   void FillDocument(const TXMLNode& document);
   TFieldEntry& FieldElement(const std::string& name, int type);
-  void ExtractRange(const std::string& name, int type, const TSheetWorksheet* identifierSheet,
-                    const TExcelCellRange& identifierRange, const TSheetWorksheet* valueSheet,
-                    const TExcelCellRange& valueRange, TIdentifierTexts* identifierTexts);
+  // Sheets are indices into FTexts; -1 for none.
+  void ExtractRange(const std::string& name, int type, int identifierSheet, const TExcelCellRange& identifierRange,
+                    int valueSheet, const TExcelCellRange& valueRange, TIdentifierTexts* identifierTexts);
   void ReadRowOrColumnField(TQVEventExcelBidField& field);
   void ReadTableField(TQVEventExcelBidField& field);
-  bool PastUsedArea(const TSheetWorksheet* sheet, int column, int row);
+  bool PastUsedArea(int sheet, int column, int row) const;
+  // The raw text of a one-based cell; empty without a sheet or before the sheet's first cell.
+  std::string CellText(int sheet, int column, int row) const;
 
   TQVEventExcelBidFields& FFields;
   std::string FFileName;
@@ -75,7 +78,7 @@ private:
   bool FCollected = false;
   std::vector<std::unique_ptr<TFieldEntry>> FFieldList;   // in document order
   std::map<std::string, TFieldEntry*> FFieldElements;     // by cleaned name; "" for no name
-  std::map<const TSheetWorksheet*, std::pair<int, int>> FUsedAreas;  // last column and row
+  const TSheetCellTexts* FTexts = nullptr;  // the file's cells while they are collected
 };
 
 // A set of bid files and their combined result.

@@ -330,15 +330,25 @@ void TQVSchemaInstanceValueList::BuildDefinitionIndex() {
   auto index = std::make_unique<std::unordered_map<std::string, int>>();
   const int count = Count();
   index->reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i)
-    index->emplace(ListParser().GetItemParser(i)->GetAttribute("schemafielddefinitionid"), i);
+  for (int i = 0; i < count; ++i) {
+    // The elements' own attributes where the list keeps them (no parser per item).
+    const TXMLNode* node = ListParser().ItemNode(i);
+    index->emplace(node ? node->GetAttribute("schemafielddefinitionid")
+                        : ListParser().GetItemParser(i)->GetAttribute("schemafielddefinitionid"),
+                   i);
+  }
   FDefinitionIndex = std::move(index);
 }
 
-TQVSchemaInstanceValue* TQVSchemaInstanceValueList::FindByDefinitionID(std::string_view definitionId) {
+int TQVSchemaInstanceValueList::IndexOfDefinitionID(std::string_view definitionId) {
   BuildDefinitionIndex();
   const auto found = FDefinitionIndex->find(std::string(definitionId));
-  return found != FDefinitionIndex->end() ? &GetItem(found->second) : nullptr;
+  return found != FDefinitionIndex->end() ? found->second : -1;
+}
+
+TQVSchemaInstanceValue* TQVSchemaInstanceValueList::FindByDefinitionID(std::string_view definitionId) {
+  const int index = IndexOfDefinitionID(definitionId);
+  return index >= 0 ? &GetItem(index) : nullptr;
 }
 
 // ---- Instances --------------------------------------------------------------------------------------
@@ -383,7 +393,98 @@ TQVSchemaInstanceValue* TQVSchemaInstance::FindValueByDefinitionID(std::string_v
   return GetValues().FindByDefinitionID(definitionId);
 }
 
+namespace {
+
+// What the value's property reads as a number: the attribute's integer, or its float with "."
+// read as the locale's separator; false where the property would raise.
+bool ReadInteger(const std::string& text, double& number) {
+  int value = 0;
+  if (!TryStrToInt(text, value)) return false;
+  number = value;
+  return true;
+}
+
+bool ReadDecimal(std::string text, double& number) {
+  const char separator = FormatSettings().DecimalSeparator;
+  if (separator != '.')
+    for (char& c : text)
+      if (c == '.') c = separator;
+  Extended value = 0;
+  if (!TryStrToFloat(text, value, FormatSettings())) return false;
+  number = static_cast<double>(value);
+  return true;
+}
+
+// A bound of the definition as its property's GetAsFloat reads it, its text read once; false
+// without one. A text the property cannot read raises as the property does.
+bool ReadBound(TQVFloatProperty& bound, double& value) {
+  const std::string text = bound.GetText();
+  if (text.empty()) return false;
+  if (!ReadDecimal(text, value)) value = bound.GetAsFloat();
+  return true;
+}
+
+bool WithinLength(const std::string& text, TQVSchemaFieldDefinition& definition) {
+  if (text.empty()) return true;
+  const int length = Utf8CharacterCount(text);
+  double bound = 0;
+  if (ReadBound(definition.GetMinimum(), bound) && length < bound) return false;
+  return !(ReadBound(definition.GetMaximum(), bound) && length > bound);
+}
+
+bool WithinRange(double number, TQVSchemaFieldDefinition& definition) {
+  double bound = 0;
+  if (ReadBound(definition.GetMinimum(), bound) && number < bound) return false;
+  return !(ReadBound(definition.GetMaximum(), bound) && number > bound);
+}
+
+// The field type as the value list reads it to pick the class; false where that read raises.
+bool ReadFieldType(const TXMLNode& value, int& type) {
+  const std::string text = value.GetAttribute("schemafieldtypeid");
+  type = 0;
+  return text.empty() || TryStrToInt(text, type);
+}
+
+// True when the value element, read in place, passes what its class's ValidateForField checks;
+// false when it fails or cannot be told so (then the value object is made and raises the
+// message itself).
+bool PassesInPlace(const TXMLNode& value, TQVSchemaField& field, TQVSchemaFieldDefinition& definition) {
+  int type = 0;
+  if (!ReadFieldType(value, type)) return false;
+  const TQVDataObjectClass& cls = TQVSchemaInstanceValueFactory::GetClassForFieldType(type);
+  const auto required = [&field] { return field.GetIsRequired().GetAsBoolean(); };
+  // The required check over the class's value attribute.
+  const auto answered = [&](const char* attribute, std::string& text) {
+    text = value.GetAttribute(attribute);
+    return !text.empty() || !required();
+  };
+  std::string text;
+  double number = 0;
+  if (&cls == &TQVSchemaInstanceValueShortText::ClassInfo)
+    return dynamic_cast<TQVShortTextSchemaFieldDefinition*>(&definition) && answered("shorttextvalue", text) &&
+           WithinLength(text, definition);
+  if (&cls == &TQVSchemaInstanceValueLongText::ClassInfo)
+    return dynamic_cast<TQVLongTextSchemaFieldDefinition*>(&definition) && answered("longtextvalue", text) &&
+           WithinLength(text, definition);
+  if (&cls == &TQVSchemaInstanceValueSequence::ClassInfo) return answered("shorttextvalue", text);
+  if (&cls == &TQVSchemaInstanceValueBit::ClassInfo) return answered("bitvalue", text);
+  if (&cls == &TQVSchemaInstanceValueDate::ClassInfo) return answered("datevalue", text);
+  if (&cls == &TQVSchemaInstanceValueOptionID::ClassInfo)
+    return dynamic_cast<TQVOptionSchemaFieldDefinition*>(&definition) && answered("schemafielddefinitionoptionid", text);
+  if (&cls == &TQVSchemaInstanceValueInteger::ClassInfo)
+    return dynamic_cast<TQVNumericSchemaFieldDefinition*>(&definition) && answered("integervalue", text) &&
+           (text.empty() || (ReadInteger(text, number) && WithinRange(number, definition)));
+  if (&cls == &TQVSchemaInstanceValueDecimal::ClassInfo)
+    return dynamic_cast<TQVNumericSchemaFieldDefinition*>(&definition) && answered("decimalvalue", text) &&
+           (text.empty() || (ReadDecimal(text, number) && WithinRange(number, definition)));
+  // Check lists count their ticked children through the object.
+  return &cls == &TQVSchemaInstanceValue::ClassInfo;
+}
+
+}  // namespace
+
 bool TQVSchemaInstance::Validate(TQVSchema& schema, TQVSchemaFieldDefinitions& definitions) {
+  TQVSchemaInstanceValueList& values = GetValues();
   TQVSchemaPageList& pages = schema.GetPages();
   for (int p = 0; p < pages.Count(); ++p) {
     TQVSchemaPage& page = pages.GetItem(p);
@@ -393,11 +494,20 @@ bool TQVSchemaInstance::Validate(TQVSchema& schema, TQVSchemaFieldDefinitions& d
       TQVSchemaField& field = fields.GetItem(f);
       if (!field.IsShown()) continue;
       const std::string definitionId = field.GetSchemaFieldDefinitionID().GetText();
-      TQVSchemaInstanceValue* value = FindValueByDefinitionID(definitionId);
-      if (value == nullptr) continue;
+      const int index = values.IndexOfDefinitionID(definitionId);
+      if (index < 0) continue;
+      // A value without an object yet is checked on its element; only one that fails (or that
+      // the element alone cannot tell) is made into its object, which raises the message.
+      const TXMLNode* node = values.UnwrappedItemNode(index);
       TQVSchemaFieldDefinition* definition = definitions.FindByID(definitionId);
-      if (definition == nullptr) continue;
-      value->ValidateForField(field, *definition);
+      int type = 0;
+      if (definition == nullptr) {
+        // Making the object reads its field type, which may raise.
+        if (node == nullptr || !ReadFieldType(*node, type)) values.GetItem(index);
+        continue;
+      }
+      if (node != nullptr && PassesInPlace(*node, field, *definition)) continue;
+      values.GetItem(index).ValidateForField(field, *definition);
     }
   }
   return true;

@@ -229,6 +229,8 @@ public:
 
   // The first value answering the definition (exact id), through the definition index.
   TQVSchemaInstanceValue* FindByDefinitionID(std::string_view definitionId);
+  // Its index; -1 when none.
+  int IndexOfDefinitionID(std::string_view definitionId);
 
 private:
   // Read from the elements, without wrapping them; built on the first lookup.

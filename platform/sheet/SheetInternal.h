@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/sheet/Workbook.h"
 
@@ -15,6 +16,14 @@ void ReadXlsx(TSheetWorkbook& workbook, const std::string& fileName, const TShee
 void WriteXls(const TSheetWorkbook& workbook, const std::string& fileName);
 void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits);
 // One worksheet of an .xls file, its cells handed over one by one (see ReadWorksheetCells).
+// The sheet names and parts of an .xlsx file and the part of its shared strings (see
+// TSheetCellTexts); then the cells of the sheets that have areas.
+void OpenXlsxCellTexts(const std::string& fileName, const TSheetReadLimits& limits,
+                       std::vector<TSheetCellTexts::TSheetData>& sheets, std::string& sharedStringsPart);
+void ReadXlsxCellTexts(const std::string& fileName, const TSheetReadLimits& limits,
+                       std::vector<TSheetCellTexts::TSheetData>& sheets, const std::string& sharedStringsPart);
+// The text a number of an .xlsx cell stored as text gives as RawText; false when it is no number.
+bool XlsxNumberRawText(std::string_view stored, std::string& text);
 void StreamXlsWorksheet(const std::string& fileName, int sheetIndex, TSheetCellSink& sink,
                         const TSheetReadLimits& limits);
 

@@ -485,6 +485,81 @@ void ReadWorksheetCells(const std::string& fileName, int sheetIndex, TSheetCellS
   for (const auto& [key, cell] : sheet.Cells()) sink.Cell(key.second, key.first, cell);
 }
 
+// ---- Raw texts of chosen areas ------------------------------------------------------------------
+
+TSheetCellTexts::TSheetCellTexts(const std::string& fileName, const TSheetReadLimits& limits)
+    : FFileName(fileName), FLimits(limits) {
+  FXlsx = WorkbookFileKind(fileName, limits) == TWorkbookFileKind::Xlsx;
+  if (FXlsx) {
+    sheetfile::OpenXlsxCellTexts(fileName, limits, FSheets, FSharedStringsPart);
+    if (FSheets.empty()) throw ESheetError("The workbook \"" + fileName + "\" has no sheets.");
+    return;
+  }
+  // An .xls file is read whole here; Read only picks the areas' texts.
+  FXlsBook = std::make_unique<TSheetWorkbook>();
+  FXlsBook->LoadFromFile(fileName, limits);
+  for (int i = 0; i < FXlsBook->SheetCount(); ++i) FSheets.emplace_back().Name = FXlsBook->Sheet(i).Name();
+}
+
+void TSheetCellTexts::Keep(int sheet, const TSheetRange& area) {
+  TSheetRange a = area;
+  if (a.FirstCol > a.LastCol) std::swap(a.FirstCol, a.LastCol);
+  if (a.FirstRow > a.LastRow) std::swap(a.FirstRow, a.LastRow);
+  if (a.LastCol < 0 || a.LastRow < 0) return;
+  a.FirstCol = std::max(a.FirstCol, 0);
+  a.FirstRow = std::max(a.FirstRow, 0);
+  FSheets.at(static_cast<size_t>(sheet)).Areas.push_back(a);
+}
+
+void TSheetCellTexts::Read() {
+  if (FRead) return;
+  FRead = true;
+  if (FXlsx) {
+    sheetfile::ReadXlsxCellTexts(FFileName, FLimits, FSheets, FSharedStringsPart);
+  } else {
+    for (size_t i = 0; i < FSheets.size(); ++i) {
+      if (FSheets[i].Areas.empty()) continue;
+      for (const auto& [key, cell] : FXlsBook->Sheet(static_cast<int>(i)).Cells())
+        FSheets[i].Add(key.second, key.first, FSheets[i].Wants(key.second, key.first) ? SheetCellRawText(cell) : "");
+    }
+    FXlsBook.reset();
+  }
+  for (TSheetData& sheet : FSheets) sheet.Finish();
+}
+
+void TSheetCellTexts::TSheetData::Finish() {
+  const auto before = [](const TKeptCell& a, const TKeptCell& b) { return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col; };
+  if (!std::is_sorted(Cells.begin(), Cells.end(), before)) std::stable_sort(Cells.begin(), Cells.end(), before);
+  // The last cell of a position wins; cells left without a text go.
+  size_t out = 0;
+  for (size_t i = 0; i < Cells.size(); ++i) {
+    if (i + 1 < Cells.size() && Cells[i + 1].Row == Cells[i].Row && Cells[i + 1].Col == Cells[i].Col) continue;
+    if (Cells[i].Length > 0) Cells[out++] = Cells[i];
+  }
+  Cells.resize(out);
+  RowStarts.clear();
+  if (Cells.empty()) return;
+  FirstIndexedRow = Cells.front().Row;
+  RowStarts.assign(static_cast<size_t>(Cells.back().Row - FirstIndexedRow + 2), 0);
+  size_t cell = 0;
+  for (size_t r = 0; r + 1 < RowStarts.size(); ++r) {
+    RowStarts[r] = static_cast<uint32_t>(cell);
+    while (cell < Cells.size() && Cells[cell].Row == FirstIndexedRow + static_cast<int>(r)) ++cell;
+  }
+  RowStarts.back() = static_cast<uint32_t>(Cells.size());
+}
+
+std::string_view TSheetCellTexts::RawText(int sheet, int col, int row) const {
+  const TSheetData& data = FSheets.at(static_cast<size_t>(sheet));
+  const int64_t r = static_cast<int64_t>(row) - data.FirstIndexedRow;
+  if (r < 0 || r + 1 >= static_cast<int64_t>(data.RowStarts.size())) return {};
+  const auto begin = data.Cells.begin() + data.RowStarts[static_cast<size_t>(r)];
+  const auto end = data.Cells.begin() + data.RowStarts[static_cast<size_t>(r) + 1];
+  const auto found = std::lower_bound(begin, end, col, [](const TKeptCell& c, int wanted) { return c.Col < wanted; });
+  if (found == end || found->Col != col) return {};
+  return std::string_view(data.Texts).substr(found->Offset, found->Length);
+}
+
 void TSheetWorkbook::LoadFromFile(const std::string& fileName, const TSheetReadLimits& limits) {
   Clear();
   const TWorkbookFileKind kind = WorkbookFileKind(fileName, limits);

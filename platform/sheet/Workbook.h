@@ -386,6 +386,77 @@ void ReadWorksheetCells(const std::string& fileName, int sheetIndex, TSheetCellS
 // A cell's value as TSheetWorksheet::RawText gives it.
 std::string SheetCellRawText(const TSheetCell& cell);
 
+// The raw texts (as TSheetWorksheet::RawText gives them) of chosen areas of a workbook's sheets,
+// for readers that look at a few ranges: of an .xlsx file only the sheets with areas are
+// parsed, and only the cells inside an area keep their texts; a number keeps the text the file
+// stores where that is the text RawText gives (else it is formatted as RawText does). An .xls
+// file is loaded whole. Errors as LoadFromFile raises them, for the sheets read.
+class TSheetCellTexts {
+public:
+  // Reads the sheet list only.
+  explicit TSheetCellTexts(const std::string& fileName, const TSheetReadLimits& limits = {});
+  TSheetCellTexts(const TSheetCellTexts&) = delete;
+  TSheetCellTexts& operator=(const TSheetCellTexts&) = delete;
+
+  int SheetCount() const { return static_cast<int>(FSheets.size()); }
+  const std::string& SheetName(int sheet) const { return FSheets.at(static_cast<size_t>(sheet)).Name; }
+  // An area (zero-based, inclusive) whose texts Read keeps; before Read.
+  void Keep(int sheet, const TSheetRange& area);
+  // Reads the sheets that have areas; once.
+  void Read();
+  // After Read: the used area as TSheetWorksheet gives it; -1 for an empty or unread sheet.
+  int LastRow(int sheet) const { return FSheets.at(static_cast<size_t>(sheet)).LastRow; }
+  int LastCol(int sheet) const { return FSheets.at(static_cast<size_t>(sheet)).LastCol; }
+  // "" for a missing cell and one outside the kept areas.
+  std::string_view RawText(int sheet, int col, int row) const;
+
+  // What the readers fill.
+  struct TKeptCell {
+    int Row, Col;
+    uint32_t Offset, Length;  // in Texts
+  };
+  struct TSheetData {
+    std::string Name;
+    std::string Part;  // of an .xlsx file
+    std::vector<TSheetRange> Areas;
+    int LastRow = -1, LastCol = -1;
+    std::vector<TKeptCell> Cells;  // by (row, col) once finished
+    std::string Texts;
+    int FirstIndexedRow = 0;
+    std::vector<uint32_t> RowStarts;  // first cell of each row from FirstIndexedRow, and the end
+
+    bool Wants(int col, int row) const {
+      for (const TSheetRange& a : Areas)
+        if (col >= a.FirstCol && col <= a.LastCol && row >= a.FirstRow && row <= a.LastRow) return true;
+      return false;
+    }
+    // Every cell of the sheet, in file order; the last of a position wins.
+    void Add(int col, int row, std::string_view text) {
+      if (row > LastRow) LastRow = row;
+      if (col > LastCol) LastCol = col;
+      if (text.empty() || !Wants(col, row)) return;
+      Cells.push_back({row, col, static_cast<uint32_t>(Texts.size()), static_cast<uint32_t>(text.size())});
+      Texts.append(text);
+    }
+    // Marks a cell without a text that replaces an earlier one at its position.
+    void AddEmpty(int col, int row) {
+      if (row > LastRow) LastRow = row;
+      if (col > LastCol) LastCol = col;
+      if (!Cells.empty() && Wants(col, row)) Cells.push_back({row, col, 0, 0});
+    }
+    void Finish();
+  };
+
+private:
+  std::string FFileName;
+  TSheetReadLimits FLimits;
+  bool FXlsx = false;
+  bool FRead = false;
+  std::string FSharedStringsPart;
+  std::vector<TSheetData> FSheets;
+  std::unique_ptr<TSheetWorkbook> FXlsBook;  // an .xls file until Read
+};
+
 // Raises ESheetError with a clear message for an empty name, one over 31 characters, one with
 // any of []:*?/\ or one beginning or ending with an apostrophe.
 void CheckSheetName(const std::string& name);

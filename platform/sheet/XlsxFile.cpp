@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 #include <xlsxwriter.h>
@@ -754,37 +758,255 @@ void ReadSheetPart(TSheetWorksheet& sheet, const std::string& data, const std::s
   if (status < 0) throw ESheetError("The workbook part \"" + part + "\" is not well-formed XML.");
 }
 
-}  // namespace
+// Where a package keeps its workbook, the workbook's relationships and the parts they name.
+struct TXlsxLayout {
+  std::string WorkbookPart = "xl/workbook.xml";
+  std::map<std::string, std::string> Targets;  // relationship id -> part
+  std::string SharedStringsPart, StylesPart;
+};
 
-void ReadXlsx(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits) {
-  TXlsxPackage package(fileName, limits);
-  TReadBudget budget(limits);
-
+TXlsxLayout ReadLayout(TXlsxPackage& package) {
+  TXlsxLayout layout;
   // The workbook part named by the package relationships, usually xl/workbook.xml.
-  std::string workbookPart = "xl/workbook.xml";
   if (package.Has("_rels/.rels")) {
     TDoc rels = ParseDoc(package.Read("_rels/.rels"), "_rels/.rels");
     for (xmlNode* n = xmlDocGetRootElement(rels.get())->children; n; n = n->next)
       if (n->type == XML_ELEMENT_NODE && std::strcmp(LocalName(n), "Relationship") == 0 &&
           Prop(n, "Type").ends_with("/officeDocument"))
-        workbookPart = JoinPath("", Prop(n, "Target"));
+        layout.WorkbookPart = JoinPath("", Prop(n, "Target"));
   }
+  const std::string& workbookPart = layout.WorkbookPart;
   const std::string base = workbookPart.substr(0, workbookPart.rfind('/') + 1);
   const std::string relsPart = base + "_rels/" + workbookPart.substr(base.size()) + ".rels";
-
-  std::map<std::string, std::string> targets;  // relationship id -> part
-  std::string sharedStringsPart, stylesPart;
   if (package.Has(relsPart)) {
     TDoc rels = ParseDoc(package.Read(relsPart), relsPart);
     for (xmlNode* n = xmlDocGetRootElement(rels.get())->children; n; n = n->next) {
       if (n->type != XML_ELEMENT_NODE || std::strcmp(LocalName(n), "Relationship") != 0) continue;
       const std::string type = Prop(n, "Type");
       const std::string target = JoinPath(base, Prop(n, "Target"));
-      targets[Prop(n, "Id")] = target;
-      if (type.ends_with("/sharedStrings")) sharedStringsPart = target;
-      if (type.ends_with("/styles")) stylesPart = target;
+      layout.Targets[Prop(n, "Id")] = target;
+      if (type.ends_with("/sharedStrings")) layout.SharedStringsPart = target;
+      if (type.ends_with("/styles")) layout.StylesPart = target;
     }
   }
+  return layout;
+}
+
+std::vector<std::string> ReadSharedStrings(TXlsxPackage& package, const std::string& part, TReadBudget& budget) {
+  std::vector<std::string> sharedStrings;
+  if (part.empty() || !package.Has(part)) return sharedStrings;
+  const std::string data = package.Read(part);
+  TReader reader = OpenReader(data, part);
+  int status;
+  while ((status = xmlTextReaderRead(reader.get())) == 1) {
+    if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT && ReaderName(reader.get()) == "si") {
+      budget.AddCell();  // a string table entry costs as much as a cell
+      sharedStrings.push_back(ReadText(reader.get(), budget, true));
+    }
+  }
+  if (status < 0) throw ESheetError("The workbook part \"" + part + "\" is not well-formed XML.");
+  return sharedStrings;
+}
+
+// The raw text of a cell from what its element holds, as ReadSheetPart stores the cell and
+// TSheetWorksheet::RawText gives it.
+std::string_view CellRawText(std::string_view type, bool hasValue, const std::string& value, bool hasInline,
+                             const std::string& inlineText, const std::vector<std::string>& sharedStrings,
+                             std::string& scratch) {
+  if (type == "s" && hasValue) {
+    const long index = std::atol(value.c_str());
+    if (index >= 0 && index < static_cast<long>(sharedStrings.size())) return sharedStrings[static_cast<size_t>(index)];
+    return {};
+  }
+  if (type == "inlineStr" || (hasInline && type.empty())) return inlineText;
+  if (type == "str") return hasValue ? std::string_view(value) : std::string_view();
+  if (type == "b" && hasValue) return value == "1" || value == "true" ? "TRUE" : "FALSE";
+  if (type == "e" && hasValue) return value;
+  if (hasValue && XlsxNumberRawText(value, scratch)) return scratch;
+  return {};
+}
+
+// SAX state of one sheet part read for its cells' raw texts.
+struct TCellTextParse {
+  TSheetCellTexts::TSheetData* Sheet = nullptr;
+  const std::vector<std::string>* SharedStrings = nullptr;
+  TReadBudget* Budget = nullptr;
+  std::string Error;
+  int Depth = 0;
+  int SkipDepth = -1;  // inside a cell whose reference cannot be read
+  int CurrentRow = -1, NextCol = 0;
+  // The open cell.
+  int CellDepth = -1, Col = 0, Row = 0;
+  std::string Type;
+  bool HasValue = false, HasInline = false;
+  std::string Value, Formula, Inline;
+  // The text child being read: 'v', 'f' or 'i' (inline), at TextDepth.
+  char Reading = 0;
+  int TextDepth = -1;
+  int PhoneticDepth = -1;  // an rPh run inside an inline string
+  std::string Scratch;
+};
+
+std::string_view Attr(const xmlChar** attributes, int count, const char* name) {
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** a = attributes + 5 * i;
+    if (a[1] == nullptr && std::strcmp(reinterpret_cast<const char*>(a[0]), name) == 0)
+      return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+  }
+  return {};
+}
+
+bool HasAttr(const xmlChar** attributes, int count, const char* name) {
+  for (int i = 0; i < count; ++i)
+    if (attributes[5 * i + 1] == nullptr && std::strcmp(reinterpret_cast<const char*>(attributes[5 * i]), name) == 0)
+      return true;
+  return false;
+}
+
+void CellTextStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+                   int attributeCount, int, const xmlChar** attributes) {
+  auto& p = *static_cast<TCellTextParse*>(context);
+  if (!p.Error.empty()) return;
+  try {
+    ++p.Depth;
+    if (p.SkipDepth >= 0) return;
+    (void)prefix;
+    const char* name = reinterpret_cast<const char*>(localName);
+    if (p.CellDepth >= 0) {
+      // Inside a cell: its value, formula and inline string.
+      if (p.Reading == 'i') {
+        if (p.PhoneticDepth < 0 && std::strcmp(name, "rPh") == 0) p.PhoneticDepth = p.Depth;
+        return;
+      }
+      if (p.Reading != 0) return;
+      if (std::strcmp(name, "v") == 0) {
+        p.Reading = 'v';
+        p.Value.clear();
+        p.HasValue = true;
+      } else if (std::strcmp(name, "f") == 0) {
+        p.Reading = 'f';
+        p.Formula.clear();
+      } else if (std::strcmp(name, "is") == 0) {
+        p.Reading = 'i';
+        p.Inline.clear();
+        p.HasInline = true;
+      } else {
+        return;
+      }
+      p.TextDepth = p.Depth;
+      return;
+    }
+    if (std::strcmp(name, "row") == 0) {
+      const std::string rowText(Attr(attributes, attributeCount, "r"));
+      p.CurrentRow = rowText.empty() ? p.CurrentRow + 1 : std::atoi(rowText.c_str()) - 1;
+      p.NextCol = 0;
+    } else if (std::strcmp(name, "c") == 0) {
+      int col = p.NextCol, row = p.CurrentRow;
+      if (HasAttr(attributes, attributeCount, "r")) {
+        const std::string ref(Attr(attributes, attributeCount, "r"));
+        if (!ref.empty() && !ParseCellRef(ref, col, row)) {
+          p.SkipDepth = p.Depth;
+          return;
+        }
+      }
+      if (row < 0) row = 0;
+      p.NextCol = col + 1;
+      p.CellDepth = p.Depth;
+      p.Col = col;
+      p.Row = row;
+      p.Type.assign(Attr(attributes, attributeCount, "t"));
+      p.HasValue = p.HasInline = false;
+      p.Value.clear();
+      p.Formula.clear();
+      p.Inline.clear();
+    }
+  } catch (const std::exception& e) {
+    p.Error = e.what();
+  }
+}
+
+void CellTextEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto& p = *static_cast<TCellTextParse*>(context);
+  if (!p.Error.empty()) return;
+  try {
+    const int depth = p.Depth--;
+    if (p.SkipDepth >= 0) {
+      if (depth == p.SkipDepth) p.SkipDepth = -1;
+      return;
+    }
+    if (depth == p.PhoneticDepth) p.PhoneticDepth = -1;
+    if (depth == p.TextDepth) {
+      if (p.Reading == 'v') p.Value = DecodeEscapedText(std::move(p.Value));
+      else if (p.Reading == 'i') p.Inline = DecodeEscapedText(std::move(p.Inline));
+      p.Reading = 0;
+      p.TextDepth = -1;
+      return;
+    }
+    if (depth != p.CellDepth) return;
+    p.CellDepth = -1;
+    p.Budget->AddCell();
+    TSheetCellTexts::TSheetData& sheet = *p.Sheet;
+    if (!sheet.Wants(p.Col, p.Row)) {
+      sheet.Add(p.Col, p.Row, {});
+      return;
+    }
+    const std::string_view text =
+        CellRawText(p.Type, p.HasValue, p.Value, p.HasInline, p.Inline, *p.SharedStrings, p.Scratch);
+    if (text.empty()) sheet.AddEmpty(p.Col, p.Row);
+    else sheet.Add(p.Col, p.Row, text);
+  } catch (const std::exception& e) {
+    p.Error = e.what();
+  }
+}
+
+void CellTextCharacters(void* context, const xmlChar* text, int length) {
+  auto& p = *static_cast<TCellTextParse*>(context);
+  if (p.Reading == 0 || p.SkipDepth >= 0 || p.PhoneticDepth >= 0 || !p.Error.empty()) return;
+  try {
+    p.Budget->AddText(static_cast<size_t>(length));
+    (p.Reading == 'v' ? p.Value : p.Reading == 'f' ? p.Formula : p.Inline)
+        .append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+  } catch (const std::exception& e) {
+    p.Error = e.what();
+  }
+}
+
+void ReadSheetCellTexts(TSheetCellTexts::TSheetData& sheet, const std::string& data,
+                        const std::vector<std::string>& sharedStrings, TReadBudget& budget) {
+  CheckPartMarkup(data, sheet.Part);
+  TCellTextParse parse;
+  parse.Sheet = &sheet;
+  parse.SharedStrings = &sharedStrings;
+  parse.Budget = &budget;
+  xmlSAXHandler handler{};
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = CellTextStart;
+  handler.endElementNs = CellTextEnd;
+  handler.characters = CellTextCharacters;
+  handler.ignorableWhitespace = CellTextCharacters;
+  handler.cdataBlock = CellTextCharacters;
+  xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(data.data(), static_cast<int>(data.size()));
+  if (!context) throw ESheetError("The workbook part \"" + sheet.Part + "\" cannot be read.");
+  std::memcpy(context->sax, &handler, sizeof handler);
+  context->userData = &parse;
+  xmlCtxtUseOptions(context, XmlOptions);
+  xmlParseDocument(context);
+  const bool wellFormed = context->wellFormed != 0;
+  xmlFreeParserCtxt(context);
+  if (!parse.Error.empty()) throw ESheetError(parse.Error);
+  if (!wellFormed) throw ESheetError("The workbook part \"" + sheet.Part + "\" is not well-formed XML.");
+}
+
+}  // namespace
+
+void ReadXlsx(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits) {
+  TXlsxPackage package(fileName, limits);
+  TReadBudget budget(limits);
+  const TXlsxLayout layout = ReadLayout(package);
+  const std::string& workbookPart = layout.WorkbookPart;
+  const std::map<std::string, std::string>& targets = layout.Targets;
+  const std::string& sharedStringsPart = layout.SharedStringsPart;
+  const std::string& stylesPart = layout.StylesPart;
 
   // Number formats of the cell formats.
   std::vector<int> xfStyles;
@@ -812,19 +1034,7 @@ void ReadXlsx(TSheetWorkbook& workbook, const std::string& fileName, const TShee
     }
   }
 
-  std::vector<std::string> sharedStrings;
-  if (!sharedStringsPart.empty() && package.Has(sharedStringsPart)) {
-    const std::string data = package.Read(sharedStringsPart);
-    TReader reader = OpenReader(data, sharedStringsPart);
-    int status;
-    while ((status = xmlTextReaderRead(reader.get())) == 1) {
-      if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT && ReaderName(reader.get()) == "si") {
-        budget.AddCell();  // a string table entry costs as much as a cell
-        sharedStrings.push_back(ReadText(reader.get(), budget, true));
-      }
-    }
-    if (status < 0) throw ESheetError("The workbook part \"" + sharedStringsPart + "\" is not well-formed XML.");
-  }
+  const std::vector<std::string> sharedStrings = ReadSharedStrings(package, sharedStringsPart, budget);
 
   TDoc book = ParseDoc(package.Read(workbookPart), workbookPart);
   auto& sheets = workbook.SheetList();
@@ -871,6 +1081,83 @@ void ReadXlsx(TSheetWorkbook& workbook, const std::string& fileName, const TShee
     if (!text.empty() && text.rfind("_xlnm.", 0) != 0 && ParseAreaReference(reference, sheets, name))
       workbook.DefinedNames().push_back(std::move(name));
   }
+}
+
+void OpenXlsxCellTexts(const std::string& fileName, const TSheetReadLimits& limits,
+                       std::vector<TSheetCellTexts::TSheetData>& sheets, std::string& sharedStringsPart) {
+  TXlsxPackage package(fileName, limits);
+  const TXlsxLayout layout = ReadLayout(package);
+  sharedStringsPart = layout.SharedStringsPart;
+  TDoc book = ParseDoc(package.Read(layout.WorkbookPart), layout.WorkbookPart);
+  for (xmlNode* n = xmlDocGetRootElement(book.get())->children; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE || std::strcmp(LocalName(n), "sheets") != 0) continue;
+    for (xmlNode* s = n->children; s; s = s->next) {
+      if (s->type != XML_ELEMENT_NODE || std::strcmp(LocalName(s), "sheet") != 0) continue;
+      if (static_cast<int>(sheets.size()) >= limits.MaxSheets)
+        throw ESheetError("The workbook holds too many sheets to read.");
+      TSheetCellTexts::TSheetData& sheet = sheets.emplace_back();
+      sheet.Name = Prop(s, "name");
+      const auto it = layout.Targets.find(Prop(s, "id"));  // r:id
+      if (it != layout.Targets.end()) sheet.Part = it->second;
+    }
+  }
+}
+
+void ReadXlsxCellTexts(const std::string& fileName, const TSheetReadLimits& limits,
+                       std::vector<TSheetCellTexts::TSheetData>& sheets, const std::string& sharedStringsPart) {
+  if (std::none_of(sheets.begin(), sheets.end(), [](const auto& sheet) { return !sheet.Areas.empty(); })) return;
+  TXlsxPackage package(fileName, limits);
+  TReadBudget budget(limits);
+  const std::vector<std::string> sharedStrings = ReadSharedStrings(package, sharedStringsPart, budget);
+  for (TSheetCellTexts::TSheetData& sheet : sheets) {
+    // A chart sheet or a missing part is empty.
+    if (sheet.Areas.empty() || sheet.Part.empty() || !package.Has(sheet.Part)) continue;
+    ReadSheetCellTexts(sheet, package.Read(sheet.Part), sharedStrings, budget);
+  }
+}
+
+// A plain decimal of at most 15 significant digits, without needless zeros and with its point
+// where FloatToStrDot writes no exponent (the value is 0.DIGITS x 10^e, -3 <= e <= 15), reads
+// back to the same text: FloatToStrDot rounds to 15 digits, and a double keeps 15. Any other
+// text goes through the number, as the workbook's reader stores it.
+bool XlsxNumberRawText(std::string_view stored, std::string& text) {
+  size_t i = 0;
+  const size_t n = stored.size();
+  if (i < n && stored[i] == '-') ++i;
+  const size_t intBegin = i;
+  while (i < n && stored[i] >= '0' && stored[i] <= '9') ++i;
+  const size_t intDigits = i - intBegin;
+  size_t fracBegin = i, fracDigits = 0;
+  bool plain = intDigits > 0 && (intDigits == 1 || stored[intBegin] != '0');
+  if (plain && i < n && stored[i] == '.') {
+    fracBegin = ++i;
+    while (i < n && stored[i] >= '0' && stored[i] <= '9') ++i;
+    fracDigits = i - fracBegin;
+    plain = fracDigits > 0 && stored[i - 1] != '0';
+  }
+  plain = plain && i == n;
+  if (plain) {
+    int exponent = 0;
+    size_t significant = 0;
+    if (stored[intBegin] != '0') {
+      exponent = static_cast<int>(intDigits);
+      significant = intDigits + fracDigits;
+    } else {
+      size_t zeros = 0;
+      while (zeros < fracDigits && stored[fracBegin + zeros] == '0') ++zeros;
+      exponent = -static_cast<int>(zeros);
+      significant = fracDigits - zeros;
+    }
+    const bool zero = significant == 0;  // "0"; "-0" is written "0"
+    if ((zero && stored[0] != '-') || (!zero && significant <= 15 && exponent >= -3 && exponent <= 15)) {
+      text.assign(stored);
+      return true;
+    }
+  }
+  Extended v = 0;
+  if (!TryStrToFloatDot(stored, v) || !std::isfinite(static_cast<double>(v))) return false;
+  text = FloatToStrDot(static_cast<double>(v));
+  return true;
 }
 
 }  // namespace sheetfile

@@ -29,9 +29,15 @@ namespace {
 const char* Z(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
+// Inline: attribute searches call it for every attribute of an element, and most names differ
+// in their first character.
 bool EqualsZ(const xmlChar* z, std::string_view s) noexcept {
   const char* c = Z(z);
-  return std::strncmp(c, s.data(), s.size()) == 0 && c[s.size()] == 0;
+  for (const char ch : s) {
+    if (*c != ch || ch == '\0') return false;
+    ++c;
+  }
+  return *c == '\0';
 }
 
 bool IsBlankChar(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -1388,6 +1394,65 @@ TXMLNode TXMLDocument::AppendNewElement(const TXMLNode& parent, std::string_view
   }
   return MakeXMLNode(e);
 }
+
+TXMLChildBuilder::TXMLChildBuilder(const TXMLNode& parent) : FParent(parent), FCurrent(parent.Raw()) {
+  if (FCurrent == nullptr || FCurrent->type != XML_ELEMENT_NODE)
+    Fail("This operation can only be performed on an element.");
+  // Names from a dictionary of the document: no allocation per element and attribute name. It
+  // goes with the document; libxml2 frees names it does not own as before.
+  xmlDocPtr doc = FCurrent->doc;
+  if (doc != nullptr && doc->dict == nullptr) {
+    doc->dict = xmlDictCreate();
+    if (doc->dict == nullptr) throw std::bad_alloc();
+  }
+}
+
+const xmlChar* TXMLChildBuilder::Name(const char* name) {
+  for (const auto& [key, interned] : FNames)
+    if (key == name) return interned;
+  const xmlChar* interned = xmlDictLookup(FCurrent->doc->dict, X(name), -1);
+  if (interned == nullptr) throw std::bad_alloc();
+  if (FNames.size() < 8) FNames.emplace_back(name, interned);
+  return interned;
+}
+
+void TXMLChildBuilder::Open(const char* localName) {
+  xmlNodePtr e = FCurrent->doc == nullptr
+                     ? xmlNewDocNode(nullptr, FCurrent->ns, X(localName), nullptr)
+                     : xmlNewDocNodeEatName(FCurrent->doc, FCurrent->ns, const_cast<xmlChar*>(Name(localName)), nullptr);
+  if (e == nullptr) throw std::bad_alloc();
+  LinkBefore(FCurrent, nullptr, e);
+  FCurrent = e;
+}
+
+void TXMLChildBuilder::Attribute(const char* name, std::string_view value) {
+  xmlAttrPtr a = FCurrent->doc == nullptr
+                    ? xmlNewNsProp(FCurrent, nullptr, X(name), nullptr)
+                    : xmlNewNsPropEatName(FCurrent, nullptr, const_cast<xmlChar*>(Name(name)), nullptr);
+  if (a == nullptr) throw std::bad_alloc();
+  xmlNodePtr text = xmlNewDocText(FCurrent->doc, nullptr);
+  if (text == nullptr) throw std::bad_alloc();
+  if (value.size() < 2 * sizeof(void*)) {
+    // A short value inside the node itself, as libxml2's compact parsing keeps one.
+    auto* inside = reinterpret_cast<xmlChar*>(&text->properties);
+    std::memcpy(inside, value.data(), value.size());
+    inside[value.size()] = 0;
+    text->content = inside;
+  } else {
+    text->content = xmlStrndup(X(value.data()), static_cast<int>(value.size()));
+    if (text->content == nullptr) {
+      xmlFreeNode(text);
+      throw std::bad_alloc();
+    }
+  }
+  LinkBefore(reinterpret_cast<xmlNodePtr>(a), nullptr, text);
+}
+
+void TXMLChildBuilder::Close() {
+  if (FCurrent != FParent.Raw()) FCurrent = FCurrent->parent;
+}
+
+TXMLNode TXMLChildBuilder::Current() const { return MakeXMLNode(FCurrent); }
 
 TXMLNode TXMLDocument::CreateTextNode(std::string_view text) const {
   if (FHolder == nullptr) Fail("The document is empty.");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -222,6 +223,32 @@ private:
   friend class TXMLNode;
   friend TXMLDocument AdoptXMLDocument(_xmlDoc* doc);
   explicit TXMLDocument(std::shared_ptr<xmldom_detail::TDocHolder> holder) noexcept;
+};
+
+// Builds many small elements below one element without a node handle per element or attribute
+// (for results of thousands of elements): each new element takes the namespace of the element
+// it is made in; names come from the document's name dictionary, looked up once per name
+// pointer (pass names that live as long as the builder, such as literals). Names are plain XML
+// names (not checked); values are literal text.
+class TXMLChildBuilder {
+public:
+  // Raises EXMLError unless parent is an element.
+  explicit TXMLChildBuilder(const TXMLNode& parent);
+  // A new last child of the open element (the parent at first), open from now on.
+  void Open(const char* localName);
+  // An attribute without namespace on the open element; an empty value writes an empty one.
+  void Attribute(const char* name, std::string_view value);
+  // Back to the open element's parent (never above the builder's parent).
+  void Close();
+  TXMLNode Current() const;
+
+private:
+  // The dictionary's copy of a name, looked up once per name text (the callers pass literals).
+  const unsigned char* Name(const char* name);
+
+  TXMLNode FParent;
+  _xmlNode* FCurrent;
+  std::vector<std::pair<const char*, const unsigned char*>> FNames;
 };
 
 // A handle for a raw node of a document made by this layer (nothing for nullptr or for a node of

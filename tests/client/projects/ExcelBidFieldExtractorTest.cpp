@@ -219,3 +219,27 @@ TEST_F(ExcelBidFieldExtractor, UnreadableWorkbookRaises) {
   extractor.AddFile(broken.string(), "71");
   EXPECT_THROW(extractor.GetResults(), ESheetError);
 }
+
+// Another program's workbook: the field names the third sheet (in other case and with blanks),
+// the two before it are never read (the first is not even readable), and numbers come out as the
+// workbook's raw texts, however the file stored them.
+TEST_F(ExcelBidFieldExtractor, ReadsTheNamedSheetOfAnotherProgramsWorkbook) {
+  const std::string row2 = "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\" t=\"s\"><v>1</v></c>"
+                           "<c r=\"D2\" t=\"s\"><v>2</v></c></row>";
+  const auto line = [](int row, const char* lot, const char* price, const char* count) {
+    const std::string r = std::to_string(row);
+    return "<row r=\"" + r + "\"><c r=\"B" + r + "\" t=\"inlineStr\"><is><t>" + lot + "</t></is></c><c r=\"C" + r +
+           "\"><v>" + price + "</v></c><c r=\"D" + r + "\"><v>" + count + "</v></c></row>";
+  };
+  const auto file = sheettest::WriteXlsxByHand(
+      "other-program.xlsx",
+      {{"Broken", "!<worksheet><sheetData><row>"},
+       {"Notes", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"},
+       {"Prices", row2 + line(3, "L1", "1.10", "12345678901234567890") + line(4, "L2", "1E-3", "-0") +
+                      line(5, "L3", "0.30000000000000004", "007")}},
+      {"Lot", "Price", "Count"});
+  const auto fields = Fields(Table("B2:D5", false, " prices "));
+  TExcelBidFile bidFile(*fields, file.string(), "71");
+  EXPECT_EQ(Summary(bidFile.GetDocument()),
+            "Price(0): L1=1.1 L2=0.001 L3=0.3 | Count(0): L1=1.23456789012346E19 L2=0 L3=7");
+}

@@ -287,4 +287,68 @@ TEST_F(Instances, ValidateWalksShownPlacementsAndSkipsMissingValuesAndDefinition
   EXPECT_THROW(instance->Validate(*schema, *Definitions), EQuarnelError);
 }
 
+// Validate reads a fresh instance's values on their elements and makes a value object only where
+// a check fails: each verdict and message is the one the value's own ValidateForField gives.
+TEST_F(Instances, ValidateInPlaceGivesTheValueObjectsVerdicts) {
+  const struct {
+    const char* Definition;
+    const char* Value;
+    bool Required;
+  } cases[] = {
+      {"1", "schemafieldtypeid=\"0\" shorttextvalue=\"abcd\"", true},
+      {"1", "schemafieldtypeid=\"0\"", true},
+      {"1", "schemafieldtypeid=\"0\"", false},
+      {"1", "schemafieldtypeid=\"0\" shorttextvalue=\"ab\"", false},
+      {"1", "schemafieldtypeid=\"0\" shorttextvalue=\"\xC3\xA4\xC3\xB6\xC3\xBC\"", false},  // characters, not bytes
+      {"1", "schemafieldtypeid=\"0\" shorttextvalue=\"abcdef\"", false},
+      {"2", "schemafieldtypeid=\"0\" shorttextvalue=\"a\"", false},  // a definition of another class
+      {"2", "schemafieldtypeid=\"1\" longtextvalue=\"abc\"", false},
+      {"2", "schemafieldtypeid=\"1\" longtextvalue=\"ab\"", true},
+      {"3", "schemafieldtypeid=\"2\" bitvalue=\"0\"", true},
+      {"3", "schemafieldtypeid=\"2\"", true},
+      {"4", "schemafieldtypeid=\"3\"", true},
+      {"4", "schemafieldtypeid=\"4\" schemafielddefinitionoptionid=\"41\"", true},
+      {"5", "schemafieldtypeid=\"5\" integervalue=\"0\"", false},
+      {"5", "schemafieldtypeid=\"5\" integervalue=\"7\"", true},
+      {"5", "schemafieldtypeid=\"5\" integervalue=\"x\"", false},
+      {"5", "schemafieldtypeid=\"5\"", true},
+      {"6", "schemafieldtypeid=\"6\" decimalvalue=\"2.6\"", false},
+      {"6", "schemafieldtypeid=\"6\" decimalvalue=\"2.5\"", false},
+      {"6", "schemafieldtypeid=\"6\" decimalvalue=\"2,5x\"", false},
+      {"6", "schemafieldtypeid=\"5\" integervalue=\"3\"", false},  // an integer value of a decimal field
+      {"7", "schemafieldtypeid=\"7\"", true},
+      {"7", "schemafieldtypeid=\"7\" datevalue=\"2026-01-02T03:04:05\"", true},
+      {"9", "schemafieldtypeid=\"9\"", true},
+      {"11", "schemafieldtypeid=\"11\"", true},
+      {"12", "schemafieldtypeid=\"12\"", true},
+      {"1", "schemafieldtypeid=\"x\" shorttextvalue=\"abcd\"", false},  // making the object raises
+      {"1", "schemafieldtypeid=\"99\"", true},                          // a base value: nothing to check
+      {"404", "schemafieldtypeid=\"x\"", true},  // no definition, yet the object is made and raises
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Definition) + ": " + c.Value);
+    const std::string value = std::string("<qn:schemainstance><qn:schemainstancevalue schemafielddefinitionid=\"") +
+                              c.Definition + "\" " + c.Value + "/></qn:schemainstance>";
+    auto schema = Make<TQVSchema>(std::string("<qn:schema name=\"S\"><qn:schemapage><qn:schemafield "
+                                              "schemafielddefinitionid=\"") +
+                                  c.Definition + "\"" + (c.Required ? " isrequired=\"1\"" : "") +
+                                  "/></qn:schemapage></qn:schema>");
+    auto fresh = Make<TQVSchemaInstance>(value);
+    const std::string verdict = MessageOf<std::exception>([&] { fresh->Validate(*schema, *Definitions); });
+    auto reference = Make<TQVSchemaInstance>(value);
+    std::string expected = "(no failure)";
+    if (TQVSchemaFieldDefinition* definition = Definitions->FindByID(c.Definition))
+      expected = MessageOf<std::exception>([&] {
+        reference->GetValues().GetItem(0).ValidateForField(schema->GetPages().GetItem(0).GetFields().GetItem(0),
+                                                            *definition);
+      });
+    else
+      expected = MessageOf<std::exception>([&] { reference->GetValues().GetItem(0); });
+    EXPECT_EQ(verdict, expected);
+    // A value that passes is read in place: no object was made for it.
+    if (verdict == "(no failure)" && Definitions->FindByID(c.Definition))
+      EXPECT_NE(fresh->GetValues().UnwrappedItemNode(0), nullptr);
+  }
+}
+
 }  // namespace

@@ -286,3 +286,27 @@ TEST(XmlDomDocument, CloneAndImport) {
 }
 
 }  // namespace
+
+// Elements made in bulk take their parent's namespace, keep literal values and leave the tree as
+// the handle-based calls would, handles taken afterwards included.
+TEST(XmlChildBuilder, BuildsInTheParentsNamespaceWithLiteralValues) {
+  TXMLDocument doc = Parse(std::string("<qn:r xmlns:qn=\"") + KQn + "\"><qn:f/></qn:r>");
+  const TXMLNode parent = doc.SelectSingleNode("qn:r/qn:f");
+  TXMLChildBuilder builder(parent);
+  builder.Open("field");
+  builder.Attribute("name", "a & \"b\" <c>");
+  builder.Open("cell");
+  builder.Attribute("value", "");
+  builder.Close();
+  builder.Close();
+  builder.Close();  // never above the parent
+  builder.Open("field");
+  EXPECT_EQ(builder.Current().NamespaceURI(), KQn);
+  EXPECT_EQ(parent.Xml(), std::string("<qn:f xmlns:qn=\"") + KQn +
+                              "\"><qn:field name=\"a &amp; &quot;b&quot; &lt;c&gt;\"><qn:cell value=\"\"/></qn:field>"
+                              "<qn:field/></qn:f>");
+  EXPECT_EQ(doc.SelectNodes("qn:r/qn:f/qn:field/qn:cell").Length(), 1);
+  EXPECT_EQ(doc.SelectSingleNode("qn:r/qn:f/qn:field").GetAttribute("name"), "a & \"b\" <c>");
+  EXPECT_THROW(TXMLChildBuilder(parent.GetAttributeNode("missing")), EXMLError);
+  EXPECT_THROW(TXMLChildBuilder(doc.SelectSingleNode("qn:r/qn:f/qn:field").GetAttributeNode("name")), EXMLError);
+}

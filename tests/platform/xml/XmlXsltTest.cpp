@@ -277,3 +277,40 @@ TEST(XmlXsltValue, Conversions) {
 }
 
 }  // namespace
+
+// Elements built in bulk (names in the document's dictionary, short values kept inside their
+// nodes) read as parsed ones: as a transformation's input and parameter, and after their values
+// are changed and removed through the handles.
+TEST(XmlXslt, ElementsBuiltInBulkReadAsParsedOnes) {
+  TXMLDocument other = Doc("<x/>");
+  {
+  TXMLDocument built = Doc("<qn:r xmlns:qn=\"urn:q\"/>");
+  TXMLChildBuilder builder(built.DocumentElement());
+  for (const char* value : {"short", "a value longer than sixteen bytes", ""}) {
+    builder.Open("cell");
+    builder.Attribute("value", value);
+    builder.Close();
+  }
+  TXSLTemplate t = Sheet(
+      "<xsl:output method=\"text\"/><xsl:param name=\"p\"/>"
+      "<xsl:template match=\"/\"><xsl:apply-templates select=\"qn:r/qn:cell\"/>#"
+      "<xsl:for-each select=\"$p/qn:cell\"><xsl:value-of select=\"@value\"/>|</xsl:for-each></xsl:template>"
+      "<xsl:template match=\"qn:cell\"><xsl:value-of select=\"@value\"/>|</xsl:template>",
+      "xmlns:qn=\"urn:q\"");
+  TXSLProcessor p = t.CreateProcessor();
+  p.AddParameter("p", built.DocumentElement());
+  EXPECT_EQ(p.Transform(built), "short|a value longer than sixteen bytes||#short|a value longer than sixteen bytes||");
+  const TXMLNode first = built.DocumentElement().FirstChild();
+  const TXMLNode second = first.NextSibling();
+  first.SetAttribute("value", "now a value longer than sixteen bytes");
+  second.SetAttribute("value", "tiny");
+  second.NextSibling().RemoveAttribute("value");
+  EXPECT_EQ(built.DocumentElement().Xml(),
+            "<qn:r xmlns:qn=\"urn:q\"><qn:cell value=\"now a value longer than sixteen bytes\"/>"
+            "<qn:cell value=\"tiny\"/><qn:cell/></qn:r>");
+  // A copy into another document owns its own names and values (the built one is gone below).
+  other.DocumentElement().AppendChild(first);
+  }
+  EXPECT_EQ(other.DocumentElement().Xml(),
+            "<x><qn:cell xmlns:qn=\"urn:q\" value=\"now a value longer than sixteen bytes\"/></x>");
+}
