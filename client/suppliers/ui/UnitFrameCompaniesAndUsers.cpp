@@ -852,8 +852,10 @@ bool TFrameCompaniesAndUsers::RestoreRowChoice(const std::vector<std::string>& k
   for (const std::string& key : keys)
     if (const int row = FRows->IndexOfKey(key); row >= 0) rows.push_back(row);
   const bool gone = rows.size() < keys.size();
-  // Nothing chosen before (or only rows without an id): the remembered place, as before.
-  if (keys.empty() && fallbackIndex >= 0) rows.push_back(fallbackIndex);
+  // Nothing chosen before (or only rows without an id): the remembered place, as before. So also
+  // in the workspace when all that was chosen went (the next row after a deletion); a picker
+  // takes no other company in its place.
+  if ((keys.empty() || (rows.empty() && FMode == wmBrowse)) && fallbackIndex >= 0) rows.push_back(fallbackIndex);
   QItemSelectionModel* selection = ListViewCompanies->selectionModel();
   QAbstractItemModel* model = ListViewCompanies->model();
   if (rows.empty()) {

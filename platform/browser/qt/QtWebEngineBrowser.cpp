@@ -901,6 +901,8 @@ void QtWebEngineBrowser::LoadPage(const QUrl& url) {
   FCurrentUrl = url;
   FDeferredScripts.clear();
   FEditStates.clear();
+  // A new document starts out of design mode; what was asked of the last one is not awaited.
+  FDesignModeAwaited.reset();
   ++FApprovedLoads;
   page()->load(url);
   uint64_t generation = LoadGeneration();
@@ -970,6 +972,7 @@ void QtWebEngineBrowser::StartLoad(const TTarget& target, const std::string& pos
       FCurrentUrl = url;
       FDeferredScripts.clear();
       FEditStates.clear();
+      FDesignModeAwaited.reset();
       ++FApprovedLoads;
       page()->load(request);
       uint64_t generation = LoadGeneration();
@@ -1017,18 +1020,45 @@ void QtWebEngineBrowser::WatchInput() {
   FWatchedInput = input;
 }
 
+bool QtWebEngineBrowser::TakesTyping() const {
+  return ReadyState() == TBrowserReadyState::rsComplete && !FDesignModeAwaited;
+}
+
 void QtWebEngineBrowser::DeliverHeldInput() {
+  if (!TakesTyping() || FHeldInput.empty()) return;
   std::vector<std::unique_ptr<QEvent>> held;
   held.swap(FHeldInput);
   if (!FWatchedInput) return;
-  for (std::unique_ptr<QEvent>& event : held) QCoreApplication::postEvent(FWatchedInput, event.release());
+  // At once and in order: a key that comes later is delivered after these.
+  FDeliveringHeldInput = true;
+  for (std::unique_ptr<QEvent>& event : held)
+    if (FWatchedInput) QCoreApplication::sendEvent(FWatchedInput, event.get());
+  FDeliveringHeldInput = false;
+}
+
+void QtWebEngineBrowser::AwaitDesignMode(bool on) {
+  FDesignModeAwaited = on;
+  const uint64_t request = ++FDesignModeRequest;
+  // A page that never answers gets the keys after a while rather than never.
+  QTimer::singleShot(5000, this, [this, request] {
+    if (request != FDesignModeRequest || !FDesignModeAwaited) return;
+    FDesignModeAwaited.reset();
+    DeliverHeldInput();
+  });
+}
+
+void QtWebEngineBrowser::DesignModeReported(bool on) {
+  if (!FDesignModeAwaited || *FDesignModeAwaited != on) return;
+  FDesignModeAwaited.reset();
+  Post([this] { DeliverHeldInput(); });
 }
 
 bool QtWebEngineBrowser::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (watched == FWatchedInput && (type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
-      ReadyState() != TBrowserReadyState::rsComplete && FHeldInput.size() < 10000) {
+  if (watched == FWatchedInput && (type == QEvent::KeyPress || type == QEvent::KeyRelease) && !FDeliveringHeldInput &&
+      (!TakesTyping() || !FHeldInput.empty()) && FHeldInput.size() < 10000) {
     FHeldInput.emplace_back(event->clone());
+    if (TakesTyping()) Post([this] { DeliverHeldInput(); });
     return true;
   }
   return QWebEngineView::eventFilter(watched, event);
@@ -1175,6 +1205,7 @@ void QtWebEngineBrowser::ReceiveBridgeMessage(const QString& message) {
     ApplySnapshot(snapshot, ack, changed);
   } else if (kind == QLatin1String("editstate")) {
     SetDesignModeState(object.value("designMode").toBool());
+    DesignModeReported(object.value("designMode").toBool());
     QJsonObject commands = object.value("commands").toObject();
     for (auto it = commands.begin(); it != commands.end(); ++it)
       FEditStates[LowerAscii(Std(it.key()))] = ParseCommandState(it.value().toArray());
@@ -1184,6 +1215,7 @@ void QtWebEngineBrowser::ReceiveBridgeMessage(const QString& message) {
     Wake();
     std::string title = Std(object.value("title").toString());
     bool designMode = object.value("designMode").toBool();
+    DesignModeReported(designMode);
     Post([this, snapshot, ack, title, designMode, generation, changed] {
       CompleteOnce(snapshot, ack, title, designMode, generation, changed);
     });
@@ -1333,6 +1365,7 @@ std::string QtWebEngineBrowser::GetBodyText() {
 
 void QtWebEngineBrowser::SetDesignMode(bool on) {
   SetDesignModeState(on);
+  AwaitDesignMode(on);
   RunPageScript(QStringLiteral("document.designMode = '%1'; window.__qv && window.__qv.pushEditState();")
                     .arg(on ? QStringLiteral("on") : QStringLiteral("off")),
                 QWebEngineScript::ApplicationWorld);

@@ -168,12 +168,20 @@ private:
   QByteArray FViewHtml;
   QUrl FCurrentUrl;
   uint64_t FCompletedGeneration = 0;
-  // Keys typed into the view while a document replaces the shown one: held, and delivered to the
-  // new document once it is complete (its editing mode and caret set), so that none is lost.
+  // Keys typed into the view while a document replaces the shown one, or before the page has
+  // taken an editing mode it was told: held, and delivered in order once the page is complete and
+  // has said it is in that mode, so that none is lost to a page that does not take typing yet.
   void WatchInput();
+  bool TakesTyping() const;
   void DeliverHeldInput();
+  // The mode the page confirms, and the page's confirmation.
+  void AwaitDesignMode(bool on);
+  void DesignModeReported(bool on);
   QPointer<QWidget> FWatchedInput;
   std::vector<std::unique_ptr<QEvent>> FHeldInput;
+  std::optional<bool> FDesignModeAwaited;
+  uint64_t FDesignModeRequest = 0;
+  bool FDeliveringHeldInput = false;
   int FApprovedLoads = 0;
   std::string FLastHtml;
   std::string FLastBase;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QKeyEvent>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -368,5 +369,53 @@ TEST_F(WebEngineBrowserTest, TextRangesAnswerAsTheHeadlessBrowser) {
     SCOPED_TRACE(c.Name);
     LoadAndWait(std::string("<html><head></head><body>") + c.Body + "</body></html>", "");
     EXPECT_EQ(c.Run(*FBrowser, setClipboard), c.Expected);
+  }
+}
+
+namespace {
+
+// Keys as the window system brings them to the page's own widget.
+void PostKeys(QWidget* input, const std::string& text) {
+  for (char c : text) {
+    const QString s(QChar::fromLatin1(c));
+    const int key = QChar::fromLatin1(c).toUpper().unicode();
+    QCoreApplication::postEvent(input, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, s));
+    QCoreApplication::postEvent(input, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, s));
+  }
+}
+
+}  // namespace
+
+// Keys typed at once after an editor was switched to editing, on a page that is still loading or
+// on one already shown, reach the page whole: they wait until the page says it takes typing.
+TEST_F(WebEngineBrowserTest, KeysTypedAsTheEditorOpensWaitUntilThePageTakesThem) {
+  FBrowser->show();
+  FBrowser->activateWindow();
+  LoadAndWait("<html><head></head><body></body></html>", "");
+  for (int round = 0; round < 8; ++round) {
+    for (bool reload : {true, false}) {
+      if (reload) {
+        FBrowser->LoadHTML("<html><head></head><body></body></html>", "");
+      } else {
+        LoadAndWait("<html><head></head><body></body></html>", "");
+        FBrowser->SetDesignMode(false);
+        ASSERT_TRUE(WaitFor([&] { return FBrowser->EvaluateScript("document.designMode") == "off"; }));
+      }
+      FBrowser->SetDesignMode(true);
+      FBrowser->SetFocus();
+      QWidget* input = FBrowser->focusProxy();
+      ASSERT_NE(input, nullptr);
+      const std::string typed = "typed" + std::string(1, char('a' + round)) + (reload ? "r" : "s");
+      PostKeys(input, typed);
+      std::string shown;
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            if (FBrowser->ReadyState() != TBrowserReadyState::rsComplete) return false;
+            shown = FBrowser->GetBodyText();
+            return shown == typed;
+          },
+          15000))
+          << (reload ? "typed while the page loads: " : "typed into the shown page: ") << "shows \"" << shown << "\"";
+    }
   }
 }
