@@ -16,6 +16,19 @@ namespace {
 using road_steps::OpenProject;
 using user_driver::TUser;
 
+// With the field in a search grid's first clause: "contains" picked by mouse from the operator's
+// list, a value typed, and the search run.
+void ContainsByMouseAndExecute(TUser& user, const std::string& field, const std::string& value) {
+  user.ClickCell(field, 4);
+  user.ChooseListItem("contains");
+  EXPECT_EQ(user.CellText(field, 4), "contains");
+  user.ClickCell(field, 5);
+  user.Type(value);
+  user.Press("Return");
+  user.Click("Execute");
+}
+
+
 class InputMechanismsRoad : public user_driver::TUserRoad {
 protected:
   // The workflow window of the sample project 102 with its activities shown in the tree.
@@ -216,35 +229,36 @@ TEST_F(InputMechanismsRoad, TheSearchGridsOperatorTakesContainsByMouseInTheContr
     user.ChooseMenu({"View", "Search"});
     user.ClickCell("<click to select>", 3);
     user.ChooseListItem("Contract Name");
-    user.ClickCell("Contract Name", 4);
-    user.ChooseListItem("contains");
-    EXPECT_EQ(user.CellText("Contract Name", 4), "contains");
-    user.ClickCell("Contract Name", 5);
-    user.Type("stretch fi");
-    user.Press("Return");
-    user.Click("Execute");
+    ContainsByMouseAndExecute(user, "Contract Name", "stretch fi");
     user.WaitForRow("Credit Pack Ltd. - stretch film 2026");
     EXPECT_FALSE(user.RowShown("Credit Pack Ltd. - label printing 2026"));
   });
 }
 
+// The supplier workspace with the folder of the sample's steel suppliers shown.
+void ShowSteelSuppliers(TUser& user) {
+  user.Click("Supplier Information Management");
+  user.WaitForRow("Steel suppliers");
+  user.ClickRow("Steel suppliers");
+  user.WaitForRow("Nordwerk Components GmbH");
+}
+
+// With "Company Name" in the workspace's first clause: "contains" picked by mouse and a value
+// typed; Execute lists the one company it fits in place of the folder's.
+void ContainsEinLogisFindsRheinLogistikOnly(TUser& user) {
+  ContainsByMouseAndExecute(user, "Company Name", "ein Logis");
+  user.WaitForRow("Rhein Logistik AG");
+  user.WaitForTextGone("Nordwerk Components GmbH");
+}
+
 TEST_F(InputMechanismsRoad, TheSearchGridsOperatorTakesContainsByMouseInTheSupplierNetwork) {
   Session([](TUser& user) {
-    user.Click("Supplier Information Management");
-    user.WaitForRow("Steel suppliers");
-    user.ClickRow("Steel suppliers");
-    user.WaitForRow("Nordwerk Components GmbH");
+    ShowSteelSuppliers(user);
     user.Click("Dezuveze Zazazaroz");
     user.WaitForWindow("Quarnel Dezuveze Zazazaroz");
     user.ClickCell("<click to select>", 3);
     user.ChooseListItem("Company Name");
-    user.ClickCell("Company Name", 4);
-    user.ChooseListItem("contains");
-    EXPECT_EQ(user.CellText("Company Name", 4), "contains");
-    user.ClickCell("Company Name", 5);
-    user.Type("werk Comp");
-    user.Press("Return");
-    user.Click("Execute");
+    ContainsByMouseAndExecute(user, "Company Name", "werk Comp");
     user.WaitForStatusText("results found");
     user.WaitForRow("Nordwerk Components GmbH");
     user.CloseWindow("Quarnel Dezuveze Zazazaroz");
@@ -256,24 +270,13 @@ TEST_F(InputMechanismsRoad, TheSearchGridsOperatorTakesContainsByMouseInTheSuppl
 // profiles' status fields: the folder's companies give way to what the clause finds.
 TEST_F(InputMechanismsRoad, TheSearchGridsOperatorTakesContainsByMouseInTheSupplierWorkspace) {
   Session([](TUser& user) {
-    user.Click("Supplier Information Management");
-    user.WaitForRow("Steel suppliers");
-    user.ClickRow("Steel suppliers");
-    user.WaitForRow("Nordwerk Components GmbH");
+    ShowSteelSuppliers(user);
     EXPECT_FALSE(user.RowShown("Rhein Logistik AG"));
     // The search panel is shown with the workspace.
     user.Click("Companies");
     user.ClickCell("<click to select>", 3);
     user.ChooseListItem("Company Name");
-    user.ClickCell("Company Name", 4);
-    user.ChooseListItem("contains");
-    EXPECT_EQ(user.CellText("Company Name", 4), "contains");
-    user.ClickCell("Company Name", 5);
-    user.Type("ein Logis");
-    user.Press("Return");
-    user.Click("Execute");
-    user.WaitForRow("Rhein Logistik AG");
-    user.WaitForTextGone("Nordwerk Components GmbH");
+    ContainsEinLogisFindsRheinLogistikOnly(user);
   });
 }
 
@@ -282,10 +285,7 @@ TEST_F(InputMechanismsRoad, TheSearchGridsOperatorTakesContainsByMouseInTheSuppl
 // fields that hold it, and Return takes the first of them.
 TEST_F(InputMechanismsRoad, TheSearchGridsFieldNameTakesTypedTextInTheSupplierWorkspace) {
   Session([](TUser& user) {
-    user.Click("Supplier Information Management");
-    user.WaitForRow("Steel suppliers");
-    user.ClickRow("Steel suppliers");
-    user.WaitForRow("Nordwerk Components GmbH");
+    ShowSteelSuppliers(user);
     user.Click("Companies");
     user.ClickCell("<click to select>", 3);
     user.Type("qzx");
@@ -304,14 +304,7 @@ TEST_F(InputMechanismsRoad, TheSearchGridsFieldNameTakesTypedTextInTheSupplierWo
     EXPECT_FALSE(user.RowShown("Profile: Quality Completion Status")) << "the list is filtered";
     user.Press("Return");
     user.WaitForCellText("Company Name", 3, "Company Name");
-    user.ClickCell("Company Name", 4);
-    user.ChooseListItem("contains");
-    user.ClickCell("Company Name", 5);
-    user.Type("ein Logis");
-    user.Press("Return");
-    user.Click("Execute");
-    user.WaitForRow("Rhein Logistik AG");
-    user.WaitForTextGone("Nordwerk Components GmbH");
+    ContainsEinLogisFindsRheinLogistikOnly(user);
   });
 }
 

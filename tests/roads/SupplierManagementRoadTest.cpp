@@ -44,6 +44,14 @@ protected:
     user.ClickRow(company);
     for (const std::string& name : users) user.WaitForRow(name);
   }
+  // The network window opened from the workspace and searched for "Company Name contains Castings".
+  static void SearchNetworkForCastings(TUser& user) {
+    user.Click("Dezuveze Zazazaroz...");
+    user.WaitForWindow(Network);
+    WriteContainsClause(user, "Company Name", "Castings");
+    user.Click("Execute");
+    user.WaitForStatusText("results found");
+  }
   // A clause "<field> contains <value>" written by clicks on the search grid's drop-downs.
   static void WriteContainsClause(TUser& user, const std::string& field, const std::string& value) {
     user.ClickCell("<click to select>", 3);
@@ -65,11 +73,7 @@ TEST_F(SupplierManagementRoad, ANetworkSearchsTickedCompaniesAreImportedAndSeenI
   static constexpr const char* Pioneer = "Pioneer Castings BV";
   static constexpr const char* Orbit = "Orbit Castings AS";
   const auto search = [](TUser& user) {
-    user.Click("Dezuveze Zazazaroz...");
-    user.WaitForWindow(Network);
-    WriteContainsClause(user, "Company Name", "Castings");
-    user.Click("Execute");
-    user.WaitForStatusText("results found");
+    SearchNetworkForCastings(user);
     user.WaitForRow(Pioneer);
     user.WaitForRow(Orbit);
   };
@@ -212,11 +216,7 @@ TEST_F(SupplierManagementRoad, ANetworkLongTextShowsOnOneLineInTheImportsFieldLi
   static constexpr const char* Pioneer = "Pioneer Castings BV";
   Session([](TUser& user) {
     ShowFolder(user, "Steel suppliers");
-    user.Click("Dezuveze Zazazaroz...");
-    user.WaitForWindow(Network);
-    WriteContainsClause(user, "Company Name", "Castings");
-    user.Click("Execute");
-    user.WaitForStatusText("results found");
+    SearchNetworkForCastings(user);
     user.WaitForRow(Pioneer);
     EXPECT_GT(user.RowsShowing("ISO 9001 ISO 14001"), 0) << "the results grid";
     user.ClickCell(Pioneer, 0);
