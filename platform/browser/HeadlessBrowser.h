@@ -4,7 +4,8 @@
 // are simulated so that they raise the same events with the same addresses and post data as the
 // real browser. There is no script engine: ExecScript and link scripts are recorded, and
 // EvaluateScript answers through an evaluator the test sets. Everything happens at once: when
-// LoadHTML returns, the document's events have been raised.
+// LoadHTML returns, the document's events have been raised. Only EvaluateScriptLater answers
+// later (DeliverScriptAnswers), as its callers expect.
 
 #include <map>
 #include <memory>
