@@ -1,5 +1,6 @@
 #include "client/shell/UnitLiveEventCommandEntryPoints.h"
 
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -64,6 +65,59 @@ int QueryLivePagePauseState(IWebBrowser& browser) {
     return 0;
   }
 }
+
+struct TLivePagePauseWatch::TShared {
+  int State = 0;
+  bool Out = false;
+  uint64_t Read = 0;  // the read whose answer is awaited
+};
+
+namespace {
+
+// The frame's test and the page object's answer in one read: absent without the frame, "n"
+// without an answer, else "p" and the answer.
+constexpr const char* LivePagePauseScript =
+    "(function () { try { return (window.qvInterop && typeof window.qvInterop.isPaused === 'function') ? "
+    "'p' + String(window.qvInterop.isPaused()) : 'n'; } catch (e) { return 'n'; } })()";
+
+int PauseStateOfAnswer(const std::optional<std::string>& answer) {
+  if (!answer || answer->empty()) return 0;
+  if (answer->front() != 'p') return 1;
+  if (*answer == "p1") return 4;
+  if (*answer == "p0") return 3;
+  return 2;
+}
+
+}  // namespace
+
+TLivePagePauseWatch::TLivePagePauseWatch() : FShared(std::make_shared<TShared>()) {}
+TLivePagePauseWatch::~TLivePagePauseWatch() { OnChange = nullptr; }
+
+void TLivePagePauseWatch::Ask(IWebBrowser& browser) {
+  if (FShared->Out) return;
+  FShared->Out = true;
+  const uint64_t read = ++FShared->Read;
+  std::weak_ptr<TShared> shared = FShared;
+  // The answer may come after the watch went: it then reaches nothing.
+  browser.EvaluateScriptLater(LivePagePauseScript, LivePageFrame,
+                              [this, shared, read](std::optional<std::string> answer) {
+                                const std::shared_ptr<TShared> alive = shared.lock();
+                                if (!alive || alive->Read != read) return;
+                                alive->Out = false;
+                                const int state = PauseStateOfAnswer(answer);
+                                // A page that cannot say keeps the state reported last.
+                                if (state == 0 || state == alive->State) return;
+                                alive->State = state;
+                                if (OnChange) OnChange(state);
+                              });
+}
+
+void TLivePagePauseWatch::Reset() {
+  FShared->Out = false;
+  ++FShared->Read;
+}
+bool TLivePagePauseWatch::ReadOut() const { return FShared->Out; }
+int TLivePagePauseWatch::State() const { return FShared->State; }
 
 std::string PauseEventRequest(bool pause, int internalEventId) {
   return Format("<qn:pauseevent xmlns:qn=\"quarnel-node-2.2\" paused=\"%s\" internaleventid=\"%d\" />",

@@ -5,6 +5,7 @@
 // pause state a live-event page reports.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,31 @@ std::string LiveEventIdOfNode(TQuarnelServer& server, const TXMLNode& nodeXml);
 // The pause state the page in its "riaIFrame" frame reports through qvInterop.isPaused: 4
 // paused, 3 running, 2 another answer, 1 no answer; 0 without the frame or when asking failed.
 int QueryLivePagePauseState(IWebBrowser& browser);
+
+// The pause state a live page's frame reports, as the window's watch reads it: from a timer and
+// from the command-state updates, so never waiting on the page. One read at a time: a page that
+// does not answer keeps the state it reported last and gets no second read meanwhile.
+class TLivePagePauseWatch {
+public:
+  TLivePagePauseWatch();
+  ~TLivePagePauseWatch();
+  TLivePagePauseWatch(const TLivePagePauseWatch&) = delete;
+  TLivePagePauseWatch& operator=(const TLivePagePauseWatch&) = delete;
+
+  // Asks the page unless an earlier read is still out; the answer comes later.
+  void Ask(IWebBrowser& browser);
+  // Another page is shown: an answer still out is dropped and the next Ask reads again.
+  void Reset();
+  bool ReadOut() const;
+  // The state of QueryLivePagePauseState that the page reported last; 0 before any.
+  int State() const;
+  // An answer changed the state (a page that cannot say changes nothing).
+  std::function<void(int state)> OnChange;
+
+private:
+  struct TShared;
+  std::shared_ptr<TShared> FShared;
+};
 
 // The pause request of a project polled by its id (not a live-event page).
 std::string PauseEventRequest(bool pause, int internalEventId);

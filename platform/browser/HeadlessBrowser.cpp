@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/MainLoop.h"
 #include "platform/xml/XmlMarkupLimits.h"
 
 namespace {
@@ -1010,6 +1011,54 @@ std::optional<std::string> HeadlessBrowser::EvaluateScript(const std::string& sc
   Answer();
   if (!FEvaluator) return std::nullopt;
   return FEvaluator(script, frameName);
+}
+
+void HeadlessBrowser::EvaluateScriptLater(const std::string& script, const std::string& frameName,
+                                          std::function<void(std::optional<std::string>)> done) {
+  TLaterRead read{script, frameName, std::move(done)};
+  if (FUnresponsive) {
+    FHeldReads.push_back(std::move(read));
+    return;
+  }
+  FLaterReads.push_back(std::move(read));
+  PostScriptAnswers();
+}
+
+void HeadlessBrowser::SetUnresponsive(bool unresponsive, int timeoutMs) {
+  FUnresponsive = unresponsive;
+  FUnresponsiveTimeout = timeoutMs;
+  if (unresponsive || FHeldReads.empty()) return;
+  for (TLaterRead& read : FHeldReads) FLaterReads.push_back(std::move(read));
+  FHeldReads.clear();
+  PostScriptAnswers();
+}
+
+void HeadlessBrowser::PostScriptAnswers() {
+  TMainLoop* loop = InstalledMainLoop();
+  if (!loop) return;
+  std::weak_ptr<bool> life = FLife;
+  loop->Post([this, life] {
+    if (life.lock()) DeliverScriptAnswers();
+  });
+}
+
+int HeadlessBrowser::DeliverScriptAnswers() {
+  std::weak_ptr<bool> life = FLife;
+  int delivered = 0;
+  while (!FLaterReads.empty()) {
+    TLaterRead read = std::move(FLaterReads.front());
+    FLaterReads.erase(FLaterReads.begin());
+    if (FUnresponsive) {
+      FHeldReads.push_back(std::move(read));
+      continue;
+    }
+    std::optional<std::string> result = FEvaluator ? FEvaluator(read.Script, read.Frame) : std::nullopt;
+    ++delivered;
+    if (read.Done) read.Done(std::move(result));
+    // The answer's handler may have closed what owned this browser.
+    if (life.expired()) break;
+  }
+  return delivered;
 }
 
 TBrowserSnapshot HeadlessBrowser::ReadSnapshot() {

@@ -4,7 +4,8 @@
 // are simulated so that they raise the same events with the same addresses and post data as the
 // real browser. There is no script engine: ExecScript and link scripts are recorded, and
 // EvaluateScript answers through an evaluator the test sets. Everything happens at once: when
-// LoadHTML returns, the document's events have been raised.
+// LoadHTML returns, the document's events have been raised. Only EvaluateScriptLater answers
+// later (DeliverScriptAnswers), as its callers expect.
 
 #include <map>
 #include <memory>
@@ -32,6 +33,8 @@ public:
   void SetElementContent(const std::string& idOrName, TElementContent what, const std::string& value) override;
   void ExecScript(const std::string& script) override;
   std::optional<std::string> EvaluateScript(const std::string& script, const std::string& frameName = {}) override;
+  void EvaluateScriptLater(const std::string& script, const std::string& frameName,
+                           std::function<void(std::optional<std::string>)> done) override;
   TBrowserSnapshot ReadSnapshot() override;
 
   std::string GetDocumentHTML() override;
@@ -95,10 +98,13 @@ public:
   // The page stops answering (a script of its own that never returns): every read that waits on
   // the page raises EBrowserTimeout, as the real browser's bounded wait does after timeoutMs.
   // Writes still reach the document, as they do once the real page answers again.
-  void SetUnresponsive(bool unresponsive, int timeoutMs = 5000) {
-    FUnresponsive = unresponsive;
-    FUnresponsiveTimeout = timeoutMs;
-  }
+  // Reads that do not wait (EvaluateScriptLater) get no answer meanwhile; a page that answers
+  // again answers them then, in order, as the real page's queued scripts do.
+  void SetUnresponsive(bool unresponsive, int timeoutMs = 5000);
+  // The answers of EvaluateScriptLater are evaluated and handed over here, in order; with a main
+  // loop installed they are also posted to it, so that its pending work delivers them. How many
+  // were handed over.
+  int DeliverScriptAnswers();
   // What the clipboard holds: its plain text and, when not empty, the HTML a paste inserts
   // (else the text is pasted as text).
   void SetClipboard(const std::string& text, const std::string& html = {});
@@ -178,6 +184,15 @@ private:
   bool FFocusable = true;
   bool FUnresponsive = false;
   int FUnresponsiveTimeout = 5000;
+  struct TLaterRead {
+    std::string Script;
+    std::string Frame;
+    std::function<void(std::optional<std::string>)> Done;
+  };
+  std::vector<TLaterRead> FHeldReads;   // asked while the page did not answer
+  std::vector<TLaterRead> FLaterReads;  // to be answered
+  std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
+  void PostScriptAnswers();
   TClickScript FClickScript;
 
   // Text ranges: byte offsets into the body's text. Every live range is listed so that a change

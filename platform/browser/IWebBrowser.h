@@ -247,6 +247,12 @@ public:
   virtual void ExecScript(const std::string& script) = 0;
   virtual std::optional<std::string> EvaluateScript(const std::string& script,
                                                     const std::string& frameName = {}) = 0;
+  // The script run as EvaluateScript runs it, without waiting: its result, by the same rules,
+  // goes to done later on the main thread, never inside this call (a document not yet readable
+  // answers absent). A page that never answers never calls done; nor does a browser or page
+  // that is gone by then. For reads from timers and idle passes, which may not wait.
+  virtual void EvaluateScriptLater(const std::string& script, const std::string& frameName,
+                                   std::function<void(std::optional<std::string> result)> done) = 0;
 
   // The document's markup and text (empty without a document); EBrowserTimeout when the page
   // does not answer.

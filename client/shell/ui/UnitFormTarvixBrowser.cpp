@@ -106,6 +106,13 @@ TFormTarvixBrowser::TFormTarvixBrowser(QWidget* owner)
   SetCaption("Bidvane Desktop v");
   setMinimumSize(640, 480);
   BuildLayout();
+  FLivePageReads.OnChange = [this](int state) {
+    SafeCall(this, [this, state] {
+      if (state == FLivePagePauseState) return;
+      FLivePagePauseState = state;
+      UpdateCommandStates();
+    });
+  };
 }
 
 TFormTarvixBrowser::~TFormTarvixBrowser() {

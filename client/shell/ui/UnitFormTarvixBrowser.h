@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "client/shell/UnitLiveEventCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelCommandRules.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
@@ -243,7 +244,9 @@ public:
   // the state turned.
   void UpdatePauseCaption(bool force);
   // Live events: pause or resume after the confirmation (the caption's image decides), and the
-  // pause state of the shown live-event page, asked at most once a second unless forced.
+  // pause state of the shown live-event page, asked at most once a second unless forced. Forced
+  // (a user's command) it waits for the page and gives its state; else it only asks, gives 0,
+  // and the page's answer updates the state and the commands later.
   void ActionPauseEventExecute(TAction* sender);
   int GetLiveEventPauseState(bool force);
   int LivePagePauseState() const { return FLivePagePauseState; }
@@ -315,6 +318,7 @@ private:
   // What a live-event page last reported of its pause state, and when it was last asked.
   int FLivePagePauseState = 0;
   TDateTime FLastPauseQuery = 0;
+  TLivePagePauseWatch FLivePageReads;
   // A live-event page tells its pause state only when asked: while one is shown it is asked every
   // second, and the commands (and the navigation panel with them) follow a change.
   QTimer* FLivePageWatch = nullptr;

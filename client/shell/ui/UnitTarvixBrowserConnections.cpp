@@ -223,13 +223,12 @@ void TFormTarvixBrowser::WatchLivePage(bool shown) {
     FLivePageWatch = new QTimer(this);
     FLivePageWatch->setInterval(1000);
     connect(FLivePageWatch, &QTimer::timeout, this, [this] {
-      SafeCall(this, [this] {
-        const int before = FLivePagePauseState;
-        GetLiveEventPauseState(false);
-        if (FLivePagePauseState != before) UpdateCommandStates();
-      });
+      // Asks only: the page's answer updates the commands when it comes.
+      SafeCall(this, [this] { GetLiveEventPauseState(false); });
     });
   }
+  // Another page: what the one before still owes is no answer for this one.
+  FLivePageReads.Reset();
   if (shown)
     FLivePageWatch->start();
   else

@@ -511,6 +511,11 @@ int TFormTarvixBrowser::GetLiveEventPauseState(bool force) {
   const TDateTime now = Now();
   if (!force && now - FLastPauseQuery < 1.0 / 86400) return 0;
   FLastPauseQuery = now;
+  // Timers, idle passes and update handlers come here: they may not wait on the page.
+  if (!force) {
+    FLivePageReads.Ask(CentralBrowser());
+    return 0;
+  }
   const int state = QueryLivePagePauseState(CentralBrowser());
   // A page that cannot say keeps the state reported last.
   if (state != 0) FLivePagePauseState = state;

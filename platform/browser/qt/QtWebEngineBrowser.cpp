@@ -760,6 +760,7 @@ QtWebEngineBrowser::QtWebEngineBrowser(QWidget* parent)
 }
 
 QtWebEngineBrowser::~QtWebEngineBrowser() {
+  FLife.reset();
   Browsers().erase(FId);
   Wake();
 }
@@ -1323,6 +1324,29 @@ std::optional<std::string> QtWebEngineBrowser::EvaluateScript(const std::string&
   auto value = Evaluate(wrapped, QWebEngineScript::MainWorld);
   if (!value || value->isNull() || !value->isValid()) return std::nullopt;
   return Std(value->toString());
+}
+
+void QtWebEngineBrowser::EvaluateScriptLater(const std::string& script, const std::string& frameName,
+                                             std::function<void(std::optional<std::string>)> done) {
+  if (!done) return;
+  // The answer goes through the event queue: later, and not while another read waits.
+  if (ReadyState() < TBrowserReadyState::rsInteractive) {
+    Post([done] { done(std::nullopt); });
+    return;
+  }
+  const QString wrapped = QString::fromUtf8(kEvaluateWrapper) +
+                          QStringLiteral("(%1, %2)").arg(JsString(script), JsString(frameName));
+  std::weak_ptr<bool> life = FLife;
+  QPointer<QtWebEngineBrowser> self(this);
+  QPointer<QWebEnginePage> asked(page());
+  page()->runJavaScript(wrapped, QWebEngineScript::MainWorld, [life, self, asked, done](const QVariant& value) {
+    if (life.expired() || !self || !asked || self->page() != asked) return;
+    std::optional<std::string> result;
+    if (value.isValid() && !value.isNull()) result = Std(value.toString());
+    self->Post([life, done, result] {
+      if (!life.expired()) done(result);
+    });
+  });
 }
 
 TBrowserSnapshot QtWebEngineBrowser::ReadSnapshot() {

@@ -63,6 +63,8 @@ public:
   void SetElementContent(const std::string& idOrName, TElementContent what, const std::string& value) override;
   void ExecScript(const std::string& script) override;
   std::optional<std::string> EvaluateScript(const std::string& script, const std::string& frameName = {}) override;
+  void EvaluateScriptLater(const std::string& script, const std::string& frameName,
+                           std::function<void(std::optional<std::string>)> done) override;
   TBrowserSnapshot ReadSnapshot() override;
 
   std::string GetDocumentHTML() override;
@@ -196,4 +198,6 @@ private:
   bool FFlushScheduled = false;
   int FHoldDepth = 0;
   std::vector<QEventLoop*> FWaitLoops;
+  // Gone when the destructor starts: page call-backs that come while the view goes do nothing.
+  std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
 };

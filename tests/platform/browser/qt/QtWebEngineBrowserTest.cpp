@@ -419,3 +419,38 @@ TEST_F(WebEngineBrowserTest, KeysTypedAsTheEditorOpensWaitUntilThePageTakesThem)
     }
   }
 }
+
+TEST_F(WebEngineBrowserTest, AReadThatDoesNotWaitAnswersLaterFromTheFrameAndNotAfterTheBrowserWent) {
+  LoadAndWait("<html><body><iframe name=\"Inner\" srcdoc=\"<script>var v = 7;</script>\"></iframe></body></html>", "");
+  ASSERT_TRUE(WaitFor([&] { return FBrowser->EvaluateScript("typeof v", "inner") == "number"; }));
+
+  struct TCase {
+    std::string Script;
+    std::string Frame;
+    std::optional<std::string> Result;
+  } cases[] = {
+      {"v * 6", "INNER", "42"},
+      {"v", "", std::nullopt},            // not in the top window
+      {"v", "nosuchframe", std::nullopt},
+      {"null", "inner", std::nullopt},
+      {"undefinedFunction()", "inner", std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    bool answered = false;
+    std::optional<std::string> result;
+    FBrowser->EvaluateScriptLater(c.Script, c.Frame, [&](std::optional<std::string> value) {
+      answered = true;
+      result = std::move(value);
+    });
+    EXPECT_FALSE(answered) << c.Script << ": answered inside the call";
+    ASSERT_TRUE(WaitFor([&] { return answered; })) << c.Script;
+    EXPECT_EQ(result, c.Result) << c.Script;
+  }
+
+  // A browser that goes with a read out calls nothing back.
+  bool answered = false;
+  FBrowser->EvaluateScriptLater("v", "inner", [&](std::optional<std::string>) { answered = true; });
+  FBrowser.reset();
+  WaitFor([] { return false; }, 500);
+  EXPECT_FALSE(answered);
+}
