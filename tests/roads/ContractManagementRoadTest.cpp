@@ -61,6 +61,9 @@ protected:
     user.ExpandRow("All Contracts");
     user.ClickRow("Inbox");
     user.TypeInto("Search:", "label printing");
+    // The list filters itself a second after the last key and lets go of its selection then, so a
+    // user picks the row once the status bar says the others are hidden (a slow build is slower).
+    user.WaitForStatusText("hidden by filters");
     user.ClickRow(LabelPrinting);
     user.WaitForPageText("Contract Type\tMaster services agreement");
   }
