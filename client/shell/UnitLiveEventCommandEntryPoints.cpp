@@ -49,23 +49,6 @@ std::string LiveEventIdOfNode(TQuarnelServer& server, const TXMLNode& nodeXml) {
   return id;
 }
 
-int QueryLivePagePauseState(IWebBrowser& browser) {
-  try {
-    // A page without the frame answers nothing to the frame's own test.
-    if (!browser.EvaluateScript("1", LivePageFrame)) return 0;
-    const std::optional<std::string> answer = browser.EvaluateScript(
-        "(window.qvInterop && typeof window.qvInterop.isPaused === 'function') ? "
-        "String(window.qvInterop.isPaused()) : null",
-        LivePageFrame);
-    if (!answer) return 1;
-    if (*answer == "1") return 4;
-    if (*answer == "0") return 3;
-    return 2;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
 struct TLivePagePauseWatch::TShared {
   int State = 0;
   bool Out = false;

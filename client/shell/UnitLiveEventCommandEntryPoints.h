@@ -46,10 +46,6 @@ inline constexpr const char* SPromptResumeEvent = "_CPromptResume|Are you sure y
 // received yet, the liveeventid of the service's answer to it. Empty when none gives one.
 std::string LiveEventIdOfNode(TQuarnelServer& server, const TXMLNode& nodeXml);
 
-// The pause state the page in its "riaIFrame" frame reports through qvInterop.isPaused: 4
-// paused, 3 running, 2 another answer, 1 no answer; 0 without the frame or when asking failed.
-int QueryLivePagePauseState(IWebBrowser& browser);
-
 // The pause state a live page's frame reports, as the window's watch reads it: from a timer and
 // from the command-state updates, so never waiting on the page. One read at a time: a page that
 // does not answer keeps the state it reported last and gets no second read meanwhile.
@@ -65,7 +61,8 @@ public:
   // Another page is shown: an answer still out is dropped and the next Ask reads again.
   void Reset();
   bool ReadOut() const;
-  // The state of QueryLivePagePauseState that the page reported last; 0 before any.
+  // The state the page in its "riaIFrame" frame reported last through qvInterop.isPaused: 4
+  // paused, 3 running, 2 another answer, 1 no answer; 0 before any (or without the frame).
   int State() const;
   // An answer changed the state (a page that cannot say changes nothing).
   std::function<void(int state)> OnChange;

@@ -57,6 +57,12 @@ bool EditsTheLine(const QKeyEvent& key) {
   return !text.isEmpty() && text.front().isPrint();
 }
 
+// Drops the lists of that editor (and of editors already gone) from a list-to-editor map.
+void ForgetEditor(std::map<QObject*, QPointer<QWidget>>& lists, const QWidget* editor) {
+  for (auto list = lists.begin(); list != lists.end();)
+    list = list->second == editor || !list->second ? lists.erase(list) : std::next(list);
+}
+
 void CollectRows(QStandardItem* parent, std::vector<QStandardItem*>& rows) {
   for (int r = 0; r < parent->rowCount(); ++r) {
     QStandardItem* item = parent->child(r, 0);
@@ -263,10 +269,8 @@ public:
 
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
     if (FEditor == editor) FEditor = nullptr;
-    for (auto owner = FPopupOwners.begin(); owner != FPopupOwners.end();)
-      owner = owner->second == editor || !owner->second ? FPopupOwners.erase(owner) : std::next(owner);
-    for (auto typed = FTypedLists.begin(); typed != FTypedLists.end();)
-      typed = typed->second == editor || !typed->second ? FTypedLists.erase(typed) : std::next(typed);
+    ForgetEditor(FPopupOwners, editor);
+    ForgetEditor(FTypedLists, editor);
     editor->setObjectName(QString());  // freed later; no longer the editor
     // What reaches it until then (its focus leaving, the key that closed it) ends no edit again.
     editor->removeEventFilter(const_cast<TNextGridDelegate*>(this));

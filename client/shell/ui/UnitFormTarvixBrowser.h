@@ -244,11 +244,10 @@ public:
   // the state turned.
   void UpdatePauseCaption(bool force);
   // Live events: pause or resume after the confirmation (the caption's image decides), and the
-  // pause state of the shown live-event page, asked at most once a second unless forced. Forced
-  // (a user's command) it waits for the page and gives its state; else it only asks, gives 0,
-  // and the page's answer updates the state and the commands later.
+  // pause state of the shown live-event page, asked at most once a second: it only asks, and
+  // the page's answer updates the state and the commands later.
   void ActionPauseEventExecute(TAction* sender);
-  int GetLiveEventPauseState(bool force);
+  void AskLiveEventPauseState();
   int LivePagePauseState() const { return FLivePagePauseState; }
   // Status panel 2 shows the flag; save writes the options with the connections.
   void SetSoundsEnabled(bool enabled, bool save);

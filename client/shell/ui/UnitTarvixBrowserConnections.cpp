@@ -224,7 +224,7 @@ void TFormTarvixBrowser::WatchLivePage(bool shown) {
     FLivePageWatch->setInterval(1000);
     connect(FLivePageWatch, &QTimer::timeout, this, [this] {
       // Asks only: the page's answer updates the commands when it comes.
-      SafeCall(this, [this] { GetLiveEventPauseState(false); });
+      SafeCall(this, [this] { AskLiveEventPauseState(); });
     });
   }
   // Another page: what the one before still owes is no answer for this one.

@@ -507,19 +507,12 @@ void TFormTarvixBrowser::ActionPauseEventExecute(TAction* sender) {
   session.ParseReply(reply);
 }
 
-int TFormTarvixBrowser::GetLiveEventPauseState(bool force) {
+void TFormTarvixBrowser::AskLiveEventPauseState() {
   const TDateTime now = Now();
-  if (!force && now - FLastPauseQuery < 1.0 / 86400) return 0;
+  if (now - FLastPauseQuery < 1.0 / 86400) return;
   FLastPauseQuery = now;
   // Timers, idle passes and update handlers come here: they may not wait on the page.
-  if (!force) {
-    FLivePageReads.Ask(CentralBrowser());
-    return 0;
-  }
-  const int state = QueryLivePagePauseState(CentralBrowser());
-  // A page that cannot say keeps the state reported last.
-  if (state != 0) FLivePagePauseState = state;
-  return state;
+  FLivePageReads.Ask(CentralBrowser());
 }
 
 void TFormTarvixBrowser::ActionShowPulseViewExecute(TAction* sender) {
@@ -603,7 +596,7 @@ void TFormTarvixBrowser::UpdateCommandStates() {
   GPermissionUserType = view.PermissionUserType;
   GAdministratorView = view.AdministratorView;
   GWithinListedSubdomain = view.WithinListedSubdomain;
-  if (!path.empty() && path.front().Kind == nkLiveEvent2) GetLiveEventPauseState(false);
+  if (!path.empty() && path.front().Kind == nkLiveEvent2) AskLiveEventPauseState();
   FCommandStates = ComputeCommandStates(CommandContext(true));
   ApplyFollowUps(ApplyCommandStates(*ActionList, FCommandStates, &Menus, ActionListWebBrowser));
   ActionList->UpdateActions();

@@ -15,32 +15,6 @@
 
 namespace {
 
-TEST(LiveEventCommandParts, ThePagesPauseAnswerGivesTheState) {
-  struct {
-    bool Frame;
-    std::optional<std::string> Answer;
-    int State;
-  } cases[] = {
-      {false, "1", 0},            // no live frame
-      {true, "1", 4},             // paused
-      {true, "0", 3},             // running
-      {true, "yes", 2},           // another answer
-      {true, std::nullopt, 1},    // no answer (no page object, or its script failed)
-  };
-  for (const auto& c : cases) {
-    HeadlessBrowser browser;
-    std::string askedFrame;
-    browser.SetScriptEvaluator([&](const std::string& script, const std::string& frame) -> std::optional<std::string> {
-      askedFrame = frame;
-      if (!c.Frame) return std::nullopt;
-      if (script == "1") return "1";
-      return c.Answer;
-    });
-    EXPECT_EQ(QueryLivePagePauseState(browser), c.State) << c.Answer.value_or("(none)");
-    EXPECT_EQ(askedFrame, "riaIFrame");
-  }
-}
-
 // A page whose waiting reads are counted: the watch runs from a timer and may make none.
 class TCountingBrowser : public HeadlessBrowser {
 public:
